@@ -1,0 +1,73 @@
+// The end-to-end runner: starts a real plug-in program in a scratch
+// directory of its own and gives back what it printed and its exit code.
+//
+// The program is found as $ORVANE_BIN_DIR/<name>$ORVANE_EXE_SUFFIX and
+// started through $ORVANE_RUNNER when that is set (for instance wine), so
+// the same cases run against the native and the Windows build.
+#ifndef ORVANE_TESTS_E2E_H
+#define ORVANE_TESTS_E2E_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct Result {
+  std::string out;  // every byte of standard output
+  int exitCode;     // the exit status, or -1 when killed by a signal
+};
+
+struct RunOptions {
+  std::vector<std::string> args = {"Exec"};  // after the program's name
+  std::string stdoutPath;  // empty: captured; else the file stdout goes to
+  std::string stdinText;   // standard input; empty: /dev/null
+};
+
+// A scratch directory under /tmp, made fresh and removed at the end.
+class Scratch {
+ public:
+  Scratch();
+  ~Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  // The POSIX path of the directory, or of a name inside it.
+  const std::string& Dir() const { return dir_; }
+  std::string Path(const std::string& name) const;
+
+  // The same place as a drive-less Windows path ("\tmp\...\name"), as a
+  // parameter file names it; it names the same file natively and under Wine.
+  std::string WinPath(const std::string& name = "") const;
+
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Has(const std::string& name) const;
+  void MakeDir(const std::string& name) const;
+
+  // Every file and directory below the scratch directory with its bytes
+  // ("<dir>" for a directory), by name relative to it.
+  std::map<std::string, std::string> Tree() const;
+
+  // Starts the plug-in with this directory as its working directory.
+  Result Run(const std::string& program, const RunOptions& options = {}) const;
+
+ private:
+  std::string dir_;
+};
+
+// A parameter file of "key=value" lines, each ending with CR LF.
+std::string Params(const std::vector<std::pair<std::string, std::string>>& kv);
+
+// The command that starts `program`: the runner, if any, then its path.
+std::vector<std::string> Command(const std::string& program);
+
+// True when the suite runs the Windows build through a runner (Wine).
+bool UnderRunner();
+
+// The banner line as a plug-in prints it: text, CR, CR LF.
+std::string BannerLine(const std::string& banner);
+
+}  // namespace e2e
+
+#endif  // ORVANE_TESTS_E2E_H
