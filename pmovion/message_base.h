@@ -1,51 +1,102 @@
-// Squish message bases: the four files of an area's base moved from its
-// old base path to its new one, and the record that lets a run take every
-// move back.
+// Squish message bases: where the four files of an area's base stand, in
+// whatever letter case, and how they take a new name without ever being
+// out of reach of the configuration that names them.
 #ifndef ORVANE_PMOVION_MESSAGE_BASE_H
 #define ORVANE_PMOVION_MESSAGE_BASE_H
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace message_base {
 
-// One file moved by this run.
-struct Move {
-  std::string from;
-  std::string to;
-};
-
-// The moves of this run, oldest first.
-using MoveRecord = std::vector<Move>;
-
-// What RenameMessageBase gives back when a move failed for another reason
-// than a missing source file and the base was moved back whole.
-constexpr int kNotRenamed = -1;
-
 // The four extensions of a base, in the order they are moved.
 extern const char* const kExtensions[4];
 
-// True when one of the four files of the base exists.
-bool AnyFileExists(const std::string& base);
+// The one name rule for every comparison of base paths, on every system:
+// ASCII letters in one case and both separators alike, so that a node's
+// configuration means the same wherever it is carried.
+std::string FoldedName(const std::string& path);
 
-// Moves oldBase + ".sqd", ".sqi", ".sql", ".sqp" to newBase with the same
-// extension, in that order, appending each move made to `record`. Returns
-// the number of the four moves that failed because the source file does not
-// exist (0 to 4). When a move fails for any other reason, the moves of this
-// base that succeeded are taken back and kNotRenamed is returned. Leaves
-// the failure slot alone unless a move cannot be taken back (see UndoMoves).
-int RenameMessageBase(const std::string& oldBase, const std::string& newBase,
-                      MoveRecord& record);
+// The base paths a configuration's echo area lines name, by FoldedName,
+// each with the number of lines that name it.
+using NamedPaths = std::unordered_map<std::string, std::size_t>;
 
-// Moves the files of record[first...] back to their old names, newest first,
-// and drops each move taken back. A file that cannot be moved back stays in
-// the record and its failure is stored in the failure slot, unchecked.
-void UndoMoves(MoveRecord& record, std::size_t first = 0);
+// True when a base name made from an area tag is a plain name inside the
+// base's directory on POSIX and Windows alike: no separator, drive colon,
+// control byte or character Windows forbids, not "." or "..", and not a
+// Windows device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, CONIN$,
+// CONOUT$), with an extension or without.
+bool IsSafeBaseName(const std::string& name);
 
-// Makes the directory entries of every directory the record touched
-// durable; failures are stored in the failure slot, unchecked.
-void SyncDirectories(const MoveRecord& record);
+// The directory part of a base path as it is written, up to and with its
+// last separator, or its drive ("C:"); empty for a bare name.
+std::string DirectoryPart(const std::string& base);
+
+// The directories looked at so far, each listed once, by directory part.
+struct Listing {
+  int error = 0;  // why it could not be listed; 0 when it was
+  std::unordered_map<std::string, std::vector<std::string>> names;  // by FoldedName
+};
+using Directories = std::unordered_map<std::string, Listing>;
+
+// One file of a base, and the name it takes.
+struct FileMove {
+  std::string from;
+  std::string to;
+  bool linked = false;  // the new name came as a second link; else a move
+};
+
+// The files of one base that take a new name, in extension order.
+struct BaseMove {
+  std::string oldBase;
+  std::string newBase;
+  std::vector<FileMove> files;
+};
+
+// What PlanBaseMove found.
+enum class Found {
+  kReady,         // the base may move: `move` holds its files (maybe none)
+  kTargetTaken,   // a file of the new base stands already
+  kCaseClash,     // two files of one base differ only in letter case
+  kUnsearchable,  // a directory could not be listed
+};
+
+// Finds the files of `oldBase` in any letter case and makes sure none of
+// `newBase` stands, also in any case; each new name keeps the case of the
+// old file's extension. Touches no file.
+Found PlanBaseMove(Directories& directories, const std::string& oldBase,
+                   const std::string& newBase, BaseMove* move);
+
+// What RenameMessageBase did.
+enum class Renamed {
+  kRenamed,     // every file of the move has its new name
+  kNotRenamed,  // a name could not be given; the base is as it was
+  kSplit,       // and not every file could be put back: the failure is
+                // in the slot, unchecked
+};
+
+// Gives every file of the move its new name: a second link where the file
+// system has them, so that the old name stays until the configuration no
+// longer needs it; a move where it has not. A refused name takes back what
+// was done for this base.
+Renamed RenameMessageBase(BaseMove& move);
+
+// Takes a move back, newest file first: a second link goes, a moved file
+// returns. False, with the failure in the slot, unchecked, when a file
+// could not be put back.
+bool TakeBack(const BaseMove& move);
+
+// Removes the old names that stayed as second links, now that the
+// configuration names the new ones. False, with the failure in the slot,
+// unchecked, when one could not be removed.
+bool DropOldNames(const BaseMove& move);
+
+// Makes the directory entries of every directory the moves touched
+// durable. 0, or the error number of the first that could not be; the
+// others are still tried.
+int SyncDirectories(const std::vector<BaseMove>& moves);
 
 }  // namespace message_base
 
