@@ -4,8 +4,6 @@
 #include <algorithm>
 
 #include "blurbo/description_list.h"
-#include "kernel/line_path.h"
-#include "kernel/orvKernel.h"
 #include "kernel/sys_utils.h"
 
 namespace blurbo {
@@ -22,17 +20,49 @@ enum class Style {
   kDashD,    // fidoconfig's -d "...", on lines with -a or -b
 };
 
-bool IsAreaLine(const std::string& line) {
-  if (line.size() < 8 || sys_utils::UpperCase(line.substr(0, 8)) != "ECHOAREA")
-    return false;
-  // fidoconfig's defaults for the echo areas that follow, not an area: a
-  // description there would become every area's default.
-  return sys_utils::UpperCase(line_path::FirstWord(line)) != "ECHOAREADEFAULTS";
+char Folded(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-std::size_t WordEnd(const std::string& line, std::size_t from) {
+// True when the text starts with `upper`, a-z folded; `upper` is in
+// capitals already.
+bool StartsFolded(std::string_view text, std::string_view upper) {
+  if (text.size() < upper.size()) return false;
+  for (std::size_t i = 0; i < upper.size(); ++i)
+    if (Folded(text[i]) != upper[i]) return false;
+  return true;
+}
+
+// Where `upper`, an option that starts with '-', first occurs in the line,
+// a-z folded. Searching the line as it stands saves the upper-cased copy
+// of every area line.
+std::size_t FindFolded(std::string_view line, std::string_view upper) {
+  for (std::size_t p = line.find('-'); p != kNone; p = line.find('-', p + 1))
+    if (StartsFolded(line.substr(p), upper)) return p;
+  return kNone;
+}
+
+std::size_t WordEnd(std::string_view line, std::size_t from) {
   while (from < line.size() && !sys_utils::IsBlank(line[from])) ++from;
   return from;
+}
+
+// The line comes compacted, so a line that starts with the keyword has its
+// first word at its very start.
+bool IsAreaLine(std::string_view line) {
+  if (!StartsFolded(line, "ECHOAREA")) return false;
+  // fidoconfig's defaults for the echo areas that follow, not an area: a
+  // description there would become every area's default.
+  return !(WordEnd(line, 0) == 16 && StartsFolded(line, "ECHOAREADEFAULTS"));
+}
+
+// The first word after the keyword, looked for within the 255 characters
+// that follow it.
+std::string_view AreaTag(std::string_view line) {
+  std::string_view window = line.substr(WordEnd(line, 0)).substr(0, kTagLimit);
+  std::size_t start = 0;
+  while (start < window.size() && sys_utils::IsBlank(window[start])) ++start;
+  return window.substr(start, WordEnd(window, start) - start);
 }
 
 // Takes the old option that starts at `p` out of the line, value included;
@@ -85,45 +115,41 @@ std::size_t DashDPlace(const std::string& line, std::size_t removedAt) {
   return removedAt != kNone ? removedAt : line.size();
 }
 
-std::string AreaTag(const std::string& line) {
-  std::size_t keyword = line_path::FirstWord(line).size();
-  if (keyword >= line.size()) return {};
-  return line_path::FirstWord(line.substr(keyword, kTagLimit));
-}
-
 }  // namespace
 
-AreaLine RewriteAreaLine(const std::string& line, bool replace,
-                         bool tagAsDescription) {
-  AreaLine out{false, {}, line};
-  if (!IsAreaLine(line)) return out;
+void RewriteAreaLine(std::string_view line, bool replace,
+                     bool tagAsDescription, AreaLine& out) {
+  out.isArea = false;
+  out.tag = {};
+  out.line = line;
+  if (!IsAreaLine(line)) return;
   out.isArea = true;
   out.tag = AreaTag(line);
 
-  const std::string upper = sys_utils::UpperCase(line);
-  const Style style =
-      upper.find("-A ") != kNone || upper.find("-B ") != kNone
-          ? Style::kDashD
-          : Style::kDollarN;
-  const std::size_t old = upper.find(style == Style::kDashD ? "-D " : "-$N");
-  std::string description = FindDescription(out.tag);
-  if (old != kNone && (description.empty() || !replace)) return out;
+  const Style style = FindFolded(line, "-A ") != kNone ||
+                              FindFolded(line, "-B ") != kNone
+                          ? Style::kDashD
+                          : Style::kDollarN;
+  const std::size_t old =
+      FindFolded(line, style == Style::kDashD ? "-D " : "-$N");
+  std::string_view description = FindDescription(out.tag);
+  if (old != kNone && (description.empty() || !replace)) return;
   // The tag stands in only where the line has no description at all.
   if (description.empty()) {
-    if (!tagAsDescription || out.tag.empty()) return out;
+    if (!tagAsDescription || out.tag.empty()) return;
     description = out.tag;
   }
 
-  std::string text = line;
+  std::string& text = out.rewritten;
+  text.assign(line);
   if (old != kNone) RemoveOption(text, old, style);
   const std::size_t at = style == Style::kDashD ? DashDPlace(text, old)
                                                 : DollarNPlace(text, old);
-  if (at == kNone) return out;
-  const std::string option = style == Style::kDashD
-                                 ? " -d \"" + description + "\" "
-                                 : " -$n\"" + description + "\" ";
-  out.line = text.substr(0, at) + option + text.substr(at);
-  return out;
+  if (at == kNone) return;
+  text.insert(at, "\" ");
+  text.insert(at, description);
+  text.insert(at, style == Style::kDashD ? " -d \"" : " -$n\"");
+  out.line = text;
 }
 
 }  // namespace blurbo

@@ -24,8 +24,8 @@ class RewriteAreaLineTest : public ::testing::Test {
   }
   static void Expect(const Row& row) {
     SCOPED_TRACE(row.line);
-    blurbo::AreaLine got =
-        blurbo::RewriteAreaLine(row.line, row.check1, row.check2);
+    blurbo::AreaLine got;
+    blurbo::RewriteAreaLine(row.line, row.check1, row.check2, got);
     EXPECT_TRUE(got.isArea);
     EXPECT_EQ(row.written, got.line);
   }
@@ -172,7 +172,8 @@ TEST_F(RewriteAreaLineTest, WhatIsAnAreaLineAndItsTag) {
   };
   for (const Recognition& row : kRows) {
     SCOPED_TRACE(row.line);
-    blurbo::AreaLine got = blurbo::RewriteAreaLine(row.line, true, true);
+    blurbo::AreaLine got;
+    blurbo::RewriteAreaLine(row.line, true, true, got);
     EXPECT_EQ(row.isArea, got.isArea);
     EXPECT_EQ(row.tag, got.tag);
     if (!row.isArea || row.tag.empty()) {

@@ -36,12 +36,15 @@ void RunDescriptionPass() {
 
   ReadDescriptionList();
 
+  // Both buffers live for the whole pass, so that a line costs no
+  // allocation once the longest line has been met.
   std::string line;
+  AreaLine rewritten;
   std::string echoes;
   while (!textio::AtEof(edit.input, textio::kUnchecked)) {
     line = textio::ReadLine(edit.input, textio::kUnchecked);
     line_path::CompactBlanks(line);
-    AreaLine rewritten = RewriteAreaLine(line, params.Check1, params.Check2);
+    RewriteAreaLine(line, params.Check1, params.Check2, rewritten);
     if (rewritten.isArea) {
       echoes.append("Echo:").append(rewritten.tag).append("\r\n");
       if (echoes.size() >= kConsoleBlock) {

@@ -15,12 +15,16 @@ std::size_t LastSeparator(const std::string& path) {
 }  // namespace
 
 void CompactBlanks(std::string& line) {
-  line = sys_utils::Trim(line);
+  // In place: every line of a configuration passes through here, and a
+  // trimmed copy per line would cost more than the compaction.
+  std::size_t first = 0;
+  while (first < line.size() && sys_utils::IsBlank(line[first])) ++first;
+  std::size_t last = line.size();
+  while (last > first && sys_utils::IsBlank(line[last - 1])) --last;
   std::size_t out = 0;
-  for (std::size_t i = 0; i < line.size(); ++i) {
+  for (std::size_t i = first; i < last; ++i) {
     // Of a run of TABs and spaces only its last character stays.
-    if (IsSpaceOrTab(line[i]) && i + 1 < line.size() &&
-        IsSpaceOrTab(line[i + 1]))
+    if (IsSpaceOrTab(line[i]) && i + 1 < last && IsSpaceOrTab(line[i + 1]))
       continue;
     line[out++] = line[i];
   }
