@@ -9,13 +9,6 @@
 #include "kernel/textio.h"
 
 namespace blurbo {
-namespace {
-
-// Big nodes print thousands of "Echo:" lines, and one console write per
-// line costs more than the whole copy; they go out in blocks instead.
-constexpr std::size_t kConsoleBlock = 8 * 1024;
-
-}  // namespace
 
 std::string BackupName(const std::string& squishPath,
                        const std::string& suffix) {
@@ -40,22 +33,16 @@ void RunDescriptionPass() {
   // allocation once the longest line has been met.
   std::string line;
   AreaLine rewritten;
-  std::string echoes;
+  textio::ConsoleBlock echoes;
   while (!textio::AtEof(edit.input, textio::kUnchecked)) {
     line = textio::ReadLine(edit.input, textio::kUnchecked);
     line_path::CompactBlanks(line);
     RewriteAreaLine(line, params.Check1, params.Check2, rewritten);
-    if (rewritten.isArea) {
-      echoes.append("Echo:").append(rewritten.tag).append("\r\n");
-      if (echoes.size() >= kConsoleBlock) {
-        textio::ConsoleWrite(echoes);
-        echoes.clear();
-      }
-    }
+    if (rewritten.isArea) echoes.Line("Echo:", rewritten.tag);
     textio::WriteLine(edit.output, rewritten.line, textio::kUnchecked);
   }
   // Out before anything below can end the run, so no line is lost.
-  if (!echoes.empty()) textio::ConsoleWrite(echoes);
+  echoes.Flush();
   ResetDescriptionList();
   safe_edit::Commit(edit, backup);
 }

@@ -293,6 +293,22 @@ void ConsoleLine(std::string_view text, Check check) {
   ConsoleWrite(line, check);
 }
 
+namespace {
+constexpr std::size_t kConsoleBlockSize = 8 * 1024;
+}  // namespace
+
+void ConsoleBlock::Line(std::string_view text, std::string_view more,
+                        Check check) {
+  text_.append(text).append(more).append("\r\n");
+  if (text_.size() >= kConsoleBlockSize) Flush(check);
+}
+
+void ConsoleBlock::Flush(Check check) {
+  if (text_.empty()) return;
+  ConsoleWrite(text_, check);
+  text_.clear();
+}
+
 void ReadInputLine(Check check) {
   Fail(platform::ReadInputLine(), "read", kStandardInput);
   Done(check);

@@ -127,6 +127,24 @@ void DeleteFile(const std::string& path, Check check = kChecked);
 void ConsoleWrite(std::string_view text, Check check = kChecked);
 void ConsoleLine(std::string_view text, Check check = kChecked);
 
+// Console lines gathered into blocks of about 8 KB. A big node prints a
+// line per area, and a write per line costs more than the file work; a
+// pass that fills a block must Flush it before anything can end the run,
+// so that no line is lost and a failure's message comes after the lines
+// printed before it.
+class ConsoleBlock {
+ public:
+  // Adds `text` and `more` as one line; writes the block when it is full.
+  void Line(std::string_view text, std::string_view more = {},
+            Check check = kChecked);
+  // Writes what the block holds; does nothing, not even the automatic
+  // check, when it holds nothing.
+  void Flush(Check check = kChecked);
+
+ private:
+  std::string text_;
+};
+
 // Reads one line of standard input and discards it.
 void ReadInputLine(Check check = kChecked);
 

@@ -144,21 +144,38 @@ void CleanIncludeFile() {
   safe_edit::FinishUnlessReady(
       safe_edit::CreateTemporary(include, kTempFileName, textio::kChecked),
       orvKernel::kFileLeftAlone);
-  while (!textio::AtEof(include.input)) {
-    std::string_view line = TrimBlanks(textio::ReadLine(include.input));
+  // The "Processing" lines go out in blocks. The file operations are left
+  // unchecked and checked here, after the lines before them are out, so a
+  // failure ends the run where it did with a write per line.
+  textio::ConsoleBlock console;
+  const auto check = [&console] {
+    if (!textio::FailurePending()) return;
+    console.Flush(textio::kUnchecked);
+    textio::CheckIo();
+  };
+  for (;;) {
+    const bool atEnd = textio::AtEof(include.input, textio::kUnchecked);
+    check();
+    if (atEnd) break;
+    std::string_view line =
+        TrimBlanks(textio::ReadLine(include.input, textio::kUnchecked));
+    check();
     if (!IsAreaDefLine(line)) {
-      textio::WriteLine(include.output, line);
+      textio::WriteLine(include.output, line, textio::kUnchecked);
+      check();
       continue;
     }
     std::string_view tail = AreaDefTail(line);
     std::string name = AreaDefName(tail);
-    textio::ConsoleLine("Processing " + name);
+    console.Line("Processing ", name);
     ++areaDefTotal;
     if (!FindSquishArea(name)) continue;
-    textio::Write(include.output, "AREADEF ");
-    textio::WriteLine(include.output, tail);
+    textio::Write(include.output, "AREADEF ", textio::kUnchecked);
+    textio::WriteLine(include.output, tail, textio::kUnchecked);
+    check();
     ++areaDefKept;
   }
+  console.Flush();
   safe_edit::Commit(include,
                     BackupPathFor(include.target, safe_edit::DrawBackupSuffix()));
   textio::CheckIo();

@@ -258,6 +258,31 @@ TEST_F(IncludePassTest, FailedSyncLeavesTheIncludeFile) {
       ::testing::ExitedWithCode(5), "include as expected, no backup");
 }
 
+// Show that the "Processing" lines, printed in blocks, still come out
+// exactly up to the line whose write fails, and before the error. Each
+// kept line is 64 bytes, so the first write past the 64 KB buffer of the
+// temporary file is that of line 1025.
+TEST_F(IncludePassTest, FailedWritePrintsTheLinesBeforeIt) {
+  std::string squish, include, console;
+  for (int i = 1; i <= 2000; ++i) {
+    char tag[8];
+    std::snprintf(tag, sizeof tag, "A%04d", i);
+    squish += "EchoArea " + std::string(tag) + " x\n";
+    include += "AREADEF " + std::string(tag) + " " + std::string(48, 'x') + "\n";
+    if (i <= 1025) console += "Processing " + std::string(tag) + "\r\n";
+  }
+  Disk(squish, include);
+  sweepo::OpenInputs();
+  fakefs::FailOn(Op::kWrite, kTemp, 28);
+  EXPECT_EXIT(
+      {
+        fakefs::ReportAtExit([] { return "console [" + fakefs::ConsoleOutput() + "]"; });
+        sweepo::CleanIncludeFile();
+      },
+      ::testing::ExitedWithCode(28),
+      "console \\[" + console + "Runtime error 28: write");
+}
+
 // Show that a configuration that cannot be read ends the run before the
 // first "Processing" line, with the include file as it was.
 TEST_F(IncludePassTest, FailedReadLeavesTheIncludeFile) {
