@@ -33,13 +33,27 @@ bool StartsFolded(std::string_view text, std::string_view upper) {
   return true;
 }
 
-// Where `upper`, an option that starts with '-', first occurs in the line,
-// a-z folded. Searching the line as it stands saves the upper-cased copy
-// of every area line.
-std::size_t FindFolded(std::string_view line, std::string_view upper) {
-  for (std::size_t p = line.find('-'); p != kNone; p = line.find('-', p + 1))
-    if (StartsFolded(line.substr(p), upper)) return p;
-  return kNone;
+// Where the options that decide the rewrite first occur, a-z folded: one
+// scan of the line's dashes for all of them, instead of an upper-cased
+// copy of the line and a search per option.
+struct OptionMarks {
+  bool listsLinks = false;          // "-A " or "-B ": a fidoconfig line
+  std::size_t dashD = kNone;        // the first "-D "
+  std::size_t dollarN = kNone;      // the first "-$N"
+};
+
+OptionMarks FindOptions(std::string_view line) {
+  OptionMarks marks;
+  for (std::size_t p = line.find('-'); p != kNone; p = line.find('-', p + 1)) {
+    if (p + 2 >= line.size()) break;
+    const char letter = Folded(line[p + 1]);
+    const char after = line[p + 2];
+    if ((letter == 'A' || letter == 'B') && after == ' ') marks.listsLinks = true;
+    if (letter == 'D' && after == ' ' && marks.dashD == kNone) marks.dashD = p;
+    if (letter == '$' && Folded(after) == 'N' && marks.dollarN == kNone)
+      marks.dollarN = p;
+  }
+  return marks;
 }
 
 std::size_t WordEnd(std::string_view line, std::size_t from) {
@@ -126,12 +140,10 @@ void RewriteAreaLine(std::string_view line, bool replace,
   out.isArea = true;
   out.tag = AreaTag(line);
 
-  const Style style = FindFolded(line, "-A ") != kNone ||
-                              FindFolded(line, "-B ") != kNone
-                          ? Style::kDashD
-                          : Style::kDollarN;
+  const OptionMarks marks = FindOptions(line);
+  const Style style = marks.listsLinks ? Style::kDashD : Style::kDollarN;
   const std::size_t old =
-      FindFolded(line, style == Style::kDashD ? "-D " : "-$N");
+      style == Style::kDashD ? marks.dashD : marks.dollarN;
   std::string_view description = FindDescription(out.tag);
   if (old != kNone && (description.empty() || !replace)) return;
   // The tag stands in only where the line has no description at all.

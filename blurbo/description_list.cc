@@ -65,7 +65,8 @@ std::vector<Slot> table;     // a power of two long, at most half full
 std::string_view Store(std::string_view line) {
   if (blocks.empty() || blockSize - blockUsed < line.size()) {
     blockSize = std::max(kBlockSize, line.size());
-    blocks.push_back(std::make_unique<char[]>(blockSize));
+    // Left uninitialised: every byte is written before it is read.
+    blocks.push_back(std::unique_ptr<char[]>(new char[blockSize]));
     blockUsed = 0;
   }
   char* at = blocks.back().get() + blockUsed;

@@ -1,12 +1,28 @@
 // The line and path helpers.
 #include "line_path.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "sys_utils.h"
 
 namespace line_path {
 namespace {
 
 bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+
+// The high bit of every byte of the word that is 0, and of no other byte.
+std::uint64_t ZeroBytes(std::uint64_t word) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((word & kLow7) + kLow7) | word | kLow7);
+}
+
+// The high bit of every byte of the word that is a space or a TAB.
+std::uint64_t SpaceOrTabBytes(std::uint64_t word) {
+  return ZeroBytes(word ^ 0x2020202020202020ull) |
+         ZeroBytes(word ^ 0x0909090909090909ull);
+}
 
 std::size_t LastSeparator(const std::string& path) {
   return path.find_last_of("\\/");
@@ -15,19 +31,48 @@ std::size_t LastSeparator(const std::string& path) {
 }  // namespace
 
 void CompactBlanks(std::string& line) {
-  // In place: every line of a configuration passes through here, and a
-  // trimmed copy per line would cost more than the compaction.
+  // In place, and eight bytes at a time where no run of blanks is: every
+  // line of a configuration passes through here, and on a hub's
+  // configuration a byte-by-byte loop was the larger part of a run's work.
   std::size_t first = 0;
   while (first < line.size() && sys_utils::IsBlank(line[first])) ++first;
   std::size_t last = line.size();
   while (last > first && sys_utils::IsBlank(line[last - 1])) --last;
+  char* data = line.data();
   std::size_t out = 0;
-  for (std::size_t i = first; i < last; ++i) {
-    // Of a run of TABs and spaces only its last character stays.
-    if (IsSpaceOrTab(line[i]) && i + 1 < last && IsSpaceOrTab(line[i + 1]))
-      continue;
-    line[out++] = line[i];
+  bool afterBlank = false;  // the byte last stored is a TAB or a space
+  std::size_t i = first;
+  // Of a run of TABs and spaces only its last character stays: each one
+  // after the first takes the place of the one before it.
+  const auto compactOne = [&](char c) {
+    const bool blank = IsSpaceOrTab(c);
+    out -= afterBlank & blank;
+    data[out++] = c;
+    afterBlank = blank;
+  };
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kAllBlank = 0x8080808080808080ull;
+    for (; last - i >= 8; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      const std::uint64_t blanks = SpaceOrTabBytes(word);
+      if (blanks == kAllBlank) {
+        // Eight blanks of a run: the last of them stands for it so far.
+        out -= afterBlank;
+        data[out++] = data[i + 7];
+        afterBlank = true;
+      } else if ((blanks & (blanks >> 8)) == 0 &&
+                 !(afterBlank && (blanks & 0x80) != 0)) {
+        // No two blanks together: the eight bytes stay as they are.
+        std::memcpy(data + out, &word, 8);
+        out += 8;
+        afterBlank = (blanks >> 63) != 0;
+      } else {
+        for (std::size_t k = 0; k < 8; ++k) compactOne(data[i + k]);
+      }
+    }
   }
+  for (; i < last; ++i) compactOne(data[i]);
   line.resize(out);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 TEST(CompactBlanks, RunsShrinkToTheirLastCharacter) {
@@ -17,12 +19,46 @@ TEST(CompactBlanks, RunsShrinkToTheirLastCharacter) {
       {"a \v b", "a \v b"},                       // a vertical tab parts two runs
       {"\r\na  b\r\n", "a b"},                    // other blanks only go at the ends
       {"x   ", "x"},
+      // Lines are compacted eight bytes at a time: runs across and within
+      // those words, words of blanks only, bytes one bit from a blank.
+      {"EchoArea \tNET.TALK        \t       D:\\T  -$", "EchoArea\tNET.TALK D:\\T -$"},
+      {"1234567 \t2345678", "1234567\t2345678"},
+      {"1234567  \t\t \t  \t \t  x", "1234567 x"},
+      {"12345678\xa0\x89\x28\x29\xa0\xa0 \x09x", "12345678\xa0\x89\x28\x29\xa0\xa0\tx"},
+      {std::string("ab\0 \0\0  \0cdefghij", 16), std::string("ab\0 \0\0 \0cdefghij", 15)},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.in);
     std::string line = row.in;
     line_path::CompactBlanks(line);
     EXPECT_EQ(row.out, line);
+  }
+}
+
+// The rule byte by byte, as plainly as it can be written.
+std::string CompactedByTheRule(const std::string& in) {
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  std::size_t first = 0, last = in.size();
+  while (first < last && blank(in[first])) ++first;
+  while (last > first && blank(in[last - 1])) --last;
+  std::string out;
+  for (std::size_t i = first; i < last; ++i) {
+    bool spaceOrTab = in[i] == ' ' || in[i] == '\t';
+    bool nextToo = i + 1 < last && (in[i + 1] == ' ' || in[i + 1] == '\t');
+    if (!(spaceOrTab && nextToo)) out += in[i];
+  }
+  return out;
+}
+
+TEST(CompactBlanks, AgreesWithTheRuleOnRandomLines) {
+  const char kBytes[] = {' ', '\t', 'a', '\v', '\0', '\xa0', '\x89', '\x29', '-'};
+  std::mt19937 random(7);
+  for (int n = 0; n < 20000; ++n) {
+    std::string line(random() % 40, ' ');
+    for (char& c : line) c = kBytes[random() % sizeof kBytes];
+    std::string got = line;
+    line_path::CompactBlanks(got);
+    ASSERT_EQ(CompactedByTheRule(line), got) << "line " << ::testing::PrintToString(line);
   }
 }
 
