@@ -71,7 +71,12 @@ bool Parse(const std::vector<std::string>& lines,
     if (lines[i].compare(0, 5, "base\t") == 0) {
       moves->push_back({first, second, {}});
     } else if (lines[i].compare(0, 5, "file\t") == 0 && !moves->empty()) {
-      moves->back().files.push_back({first, second, false});
+      // Only the paths this program plans: a file of the base's own
+      // directory, and its new name beside the new base.
+      message_base::FileMove file;
+      if (!message_base::FileOfPaths(moves->back(), first, second, &file))
+        return false;
+      moves->back().files.push_back(std::move(file));
     } else {
       return false;
     }
@@ -101,16 +106,29 @@ int Mend(const std::string& keep, const std::string& other) {
 
 int Write(const std::string& path,
           const std::vector<message_base::BaseMove>& moves) {
+  platform::Handle handle = platform::kNoHandle;
+  if (int error = platform::CreateExclusive(path, &handle)) return error;
+  // Written in blocks as it is made: a hub's plan runs to tens of
+  // megabytes, which a text made whole first would hold twice over. A
+  // journal cut short has no "end" line, and so says that nothing moved.
+  constexpr std::size_t kBlock = 64 * 1024;
   std::string text = std::string(kHeader) + "\r\n";
+  int error = 0;
+  const auto flushFull = [&](bool last) {
+    if (error == 0 && (last || text.size() >= kBlock)) {
+      error = platform::Write(handle, text.data(), text.size());
+      text.clear();
+    }
+  };
   for (const message_base::BaseMove& move : moves) {
     text += "base\t" + move.oldBase + "\t" + move.newBase + "\r\n";
     for (const message_base::FileMove& file : move.files)
-      text += "file\t" + file.from + "\t" + file.to + "\r\n";
+      text += "file\t" + message_base::OldPath(move, file) + "\t" +
+              message_base::NewPath(move, file) + "\r\n";
+    flushFull(false);
   }
   text += std::string(kEnd) + "\r\n";
-  platform::Handle handle = platform::kNoHandle;
-  if (int error = platform::CreateExclusive(path, &handle)) return error;
-  int error = platform::Write(handle, text.data(), text.size());
+  flushFull(true);
   if (error == 0) error = platform::Sync(handle);
   const int closed = platform::Close(handle);
   if (error == 0) error = closed;
@@ -136,13 +154,15 @@ int Recover(const std::string& path, const message_base::NamedPaths& named) {
   // A file of that name that is no journal of ours is not ours to remove.
   if (!Parse(lines, &moves)) return platform::NameTakenError();
   for (const message_base::BaseMove& move : moves) {
-    const bool oldNamed = named.count(message_base::FoldedName(move.oldBase)) > 0;
-    const bool newNamed = named.count(message_base::FoldedName(move.newBase)) > 0;
+    const bool oldNamed = named.Count(move.oldBase) > 0;
+    const bool newNamed = named.Count(move.newBase) > 0;
     // A configuration that names both, or neither, says nothing of where
     // this base belongs; its files stay where they are.
     if (oldNamed == newNamed) continue;
     for (const message_base::FileMove& file : move.files) {
-      error = newNamed ? Mend(file.to, file.from) : Mend(file.from, file.to);
+      const std::string from = message_base::OldPath(move, file);
+      const std::string to = message_base::NewPath(move, file);
+      error = newNamed ? Mend(to, from) : Mend(from, to);
       if (error != 0) return error;
     }
   }

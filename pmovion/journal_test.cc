@@ -23,11 +23,12 @@ std::string JournalText() {
          "end\r\n";
 }
 
-// The base paths a configuration names, folded as the pass folds them.
+// The base paths a configuration names.
 message_base::NamedPaths Naming(const std::string& base) {
   message_base::NamedPaths named;
-  if (!base.empty()) named[message_base::FoldedName(base)] = 1;
-  named[message_base::FoldedName("C:\\MAIL\\OTHER")] = 1;
+  if (!base.empty()) named.Add(base);
+  named.Add("C:\\MAIL\\OTHER");
+  named.Seal();
   return named;
 }
 
@@ -86,6 +87,14 @@ TEST(Recover, WhatIsNotAWholeJournal) {
       {"cut short", JournalText().substr(0, 40), [] {}, false, false},
       {"empty", "", [] {}, false, false},
       {"not ours", "a sysop's notes\r\nend\r\n", [] {}, true, true},
+      // A file line that is not one of the base's own files, as a planted
+      // journal would hold, never moves or removes anything.
+      {"a file outside its base", "Movionsmith journal 1\r\n"
+       "base\tC:\\MAIL\\AUTO0001\tC:\\MAIL\\FIDO\r\n"
+       "file\tC:\\NODE\\squish.cfg\t" + kNew + "\r\nend\r\n", [] {}, true, true},
+      {"a new name beside no base", "Movionsmith journal 1\r\n"
+       "base\tC:\\MAIL\\AUTO0001\tC:\\MAIL\\FIDO\r\n"
+       "file\t" + kOld + "\tC:\\NODE\\x.sqd\r\nend\r\n", [] {}, true, true},
       {"a name cannot be looked at", JournalText(),
        [] { fakefs::FailOn(Op::kInspect, kNew, 13); }, true, true},
       {"the journal cannot be read", JournalText(),
@@ -111,7 +120,7 @@ TEST(Recover, WhatIsNotAWholeJournal) {
 
 TEST(JournalWrite, WholeOrNotAtAll) {
   const std::vector<message_base::BaseMove> moves = {
-      {"C:\\MAIL\\AUTO0001", "C:\\MAIL\\FIDO", {{kOld, kNew, false}}}};
+      {"C:\\MAIL\\AUTO0001", "C:\\MAIL\\FIDO", {{kOld.substr(8), false}}}};
   fakefs::Reset();
   ASSERT_EQ(0, journal::Write(kJournal, moves));
   EXPECT_EQ(JournalText(), fakefs::FileContents(kJournal));

@@ -1,8 +1,10 @@
 // Squish message bases and the new names of their files.
 #include "pmovion/message_base.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
+#include <string_view>
 
 #include "kernel/platform.h"
 #include "kernel/sys_utils.h"
@@ -16,25 +18,57 @@ const char* const kDevices[] = {
     "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2",   "LPT3",
     "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9", "CONIN$", "CONOUT$"};
 
+char Folded(char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  return c == '/' ? '\\' : c;
+}
+
+// Orders names as their FoldedName would order them, without folded copies.
+bool FoldedLess(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const auto x = static_cast<unsigned char>(Folded(a[i]));
+    const auto y = static_cast<unsigned char>(Folded(b[i]));
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+bool HasBaseExtension(const std::string& name) {
+  if (name.size() < 4) return false;
+  const std::string extension = FoldedName(name.substr(name.size() - 4));
+  for (const char* base : kExtensions)
+    if (extension == FoldedName(base)) return true;
+  return false;
+}
+
 const Listing& ListingOf(Directories& directories, const std::string& dir) {
   auto [it, added] = directories.try_emplace(dir);
   if (!added) return it->second;
   Listing& listing = it->second;
-  std::vector<std::string> names;
+  std::vector<std::string>& names = listing.names;
   listing.error = platform::ListDirectory(dir, &names);
   // A directory that is not there holds no base yet.
   if (platform::IsMissing(listing.error)) listing.error = 0;
-  for (std::string& name : names)
-    listing.names[FoldedName(name)].push_back(std::move(name));
+  names.erase(std::remove_if(names.begin(), names.end(),
+                             [](const std::string& name) {
+                               return !HasBaseExtension(name);
+                             }),
+              names.end());
+  names.shrink_to_fit();
+  std::sort(names.begin(), names.end(), FoldedLess);
   return listing;
 }
 
-// The names under which the file `leaf` + `extension` stands, in any case.
-const std::vector<std::string>* NamesOf(const Listing& listing,
-                                        const std::string& leaf,
-                                        const char* extension) {
-  auto it = listing.names.find(FoldedName(leaf + extension));
-  return it == listing.names.end() ? nullptr : &it->second;
+// The names under which the file `leaf` + `extension` stands, in any case:
+// a run of the sorted listing, empty when there is none.
+std::pair<const std::string*, const std::string*> NamesOf(
+    const Listing& listing, const std::string& leaf, const char* extension) {
+  const std::string name = leaf + extension;
+  auto range = std::equal_range(listing.names.begin(), listing.names.end(),
+                                name, FoldedLess);
+  return {listing.names.data() + (range.first - listing.names.begin()),
+          listing.names.data() + (range.second - listing.names.begin())};
 }
 
 }  // namespace
@@ -48,6 +82,31 @@ std::string FoldedName(const std::string& path) {
     if (c == '/') c = '\\';
   }
   return folded;
+}
+
+void NamedPaths::Add(const std::string& path) {
+  spans_.push_back({text_.size(), path.size()});
+  text_ += FoldedName(path);
+}
+
+void NamedPaths::Seal() {
+  std::sort(spans_.begin(), spans_.end(), [this](Span a, Span b) {
+    return std::string_view(text_).substr(a.at, a.size) <
+           std::string_view(text_).substr(b.at, b.size);
+  });
+}
+
+std::size_t NamedPaths::Count(const std::string& path) const {
+  const std::string key = FoldedName(path);
+  const std::string_view text(text_);
+  auto first = std::lower_bound(
+      spans_.begin(), spans_.end(), key, [text](Span span, const std::string& k) {
+        return text.substr(span.at, span.size) < k;
+      });
+  std::size_t count = 0;
+  for (auto it = first; it != spans_.end() && text.substr(it->at, it->size) == key; ++it)
+    ++count;
+  return count;
 }
 
 bool IsSafeBaseName(const std::string& name) {
@@ -76,6 +135,7 @@ Found PlanBaseMove(Directories& directories, const std::string& oldBase,
   *move = BaseMove{oldBase, newBase, {}};
   const std::string oldDir = DirectoryPart(oldBase);
   const std::string newDir = DirectoryPart(newBase);
+  move->files.reserve(4);
   const Listing& from = ListingOf(directories, oldDir);
   const Listing& to = ListingOf(directories, newDir);
   // A directory that cannot be read may hold the base, or a file in the
@@ -83,28 +143,49 @@ Found PlanBaseMove(Directories& directories, const std::string& oldBase,
   if (from.error != 0 || to.error != 0) return Found::kUnsearchable;
   const std::string oldLeaf = oldBase.substr(oldDir.size());
   const std::string newLeaf = newBase.substr(newDir.size());
-  for (const char* extension : kExtensions)
-    if (NamesOf(to, newLeaf, extension) != nullptr) return Found::kTargetTaken;
   for (const char* extension : kExtensions) {
-    const std::vector<std::string>* names = NamesOf(from, oldLeaf, extension);
-    if (names == nullptr) continue;
-    if (names->size() > 1) return Found::kCaseClash;
-    const std::string& name = names->front();
-    move->files.push_back(
-        {oldDir + name, newBase + name.substr(name.size() - 4), false});
+    auto [first, last] = NamesOf(to, newLeaf, extension);
+    if (first != last) return Found::kTargetTaken;
+  }
+  for (const char* extension : kExtensions) {
+    auto [first, last] = NamesOf(from, oldLeaf, extension);
+    if (first == last) continue;
+    if (last - first > 1) return Found::kCaseClash;
+    move->files.push_back({*first, false});
   }
   return Found::kReady;
+}
+
+std::string OldPath(const BaseMove& move, const FileMove& file) {
+  return DirectoryPart(move.oldBase) + file.name;
+}
+
+std::string NewPath(const BaseMove& move, const FileMove& file) {
+  const std::size_t size = file.name.size();
+  return move.newBase + file.name.substr(size < 4 ? 0 : size - 4);
+}
+
+bool FileOfPaths(const BaseMove& move, const std::string& from,
+                 const std::string& to, FileMove* file) {
+  const std::string dir = DirectoryPart(move.oldBase);
+  if (from.size() < dir.size() + 4 || from.compare(0, dir.size(), dir) != 0)
+    return false;
+  *file = {from.substr(dir.size()), false};
+  return file->name.find_first_of("\\/") == std::string::npos &&
+         OldPath(move, *file) == from && NewPath(move, *file) == to;
 }
 
 Renamed RenameMessageBase(BaseMove& move) {
   for (std::size_t i = 0; i < move.files.size(); ++i) {
     FileMove& file = move.files[i];
-    int error = platform::Link(file.from, file.to);
+    const std::string from = OldPath(move, file);
+    const std::string to = NewPath(move, file);
+    int error = platform::Link(from, to);
     file.linked = error == 0;
     // FAT, many network shares and protected links give no second name;
     // there the file moves, and a crash is mended by the next run.
     if (error != 0 && error != platform::NameTakenError())
-      error = platform::Move(file.from, file.to);
+      error = platform::Move(from, to);
     if (error == 0) continue;
     BaseMove done{move.oldBase, move.newBase,
                   {move.files.begin(), move.files.begin() + i}};
@@ -116,10 +197,11 @@ Renamed RenameMessageBase(BaseMove& move) {
 bool TakeBack(const BaseMove& move) {
   bool whole = true;
   for (auto it = move.files.rbegin(); it != move.files.rend(); ++it) {
-    const int error = it->linked ? platform::Delete(it->to)
-                                 : platform::Move(it->to, it->from);
+    const std::string from = OldPath(move, *it);
+    const std::string to = NewPath(move, *it);
+    const int error = it->linked ? platform::Delete(to) : platform::Move(to, from);
     if (error == 0 || (it->linked && platform::IsMissing(error))) continue;
-    textio::Fail(error, it->linked ? "remove" : "move back", it->to);
+    textio::Fail(error, it->linked ? "remove" : "move back", to);
     whole = false;
   }
   return whole;
@@ -129,9 +211,10 @@ bool DropOldNames(const BaseMove& move) {
   bool dropped = true;
   for (const FileMove& file : move.files) {
     if (!file.linked) continue;
-    const int error = platform::Delete(file.from);
+    const std::string from = OldPath(move, file);
+    const int error = platform::Delete(from);
     if (error == 0 || platform::IsMissing(error)) continue;
-    textio::Fail(error, "remove", file.from);
+    textio::Fail(error, "remove", from);
     dropped = false;
   }
   return dropped;
@@ -141,12 +224,14 @@ int SyncDirectories(const std::vector<BaseMove>& moves) {
   std::set<std::string> done;
   int first = 0;
   for (const BaseMove& move : moves) {
-    for (const FileMove& file : move.files) {
-      for (const std::string* path : {&file.from, &file.to}) {
-        if (!done.insert(DirectoryPart(*path)).second) continue;
-        const int error = platform::SyncDirectoryOf(*path);
-        if (first == 0) first = error;
-      }
+    if (move.files.empty()) continue;
+    // Every file of a base lies in the old base's directory, and takes
+    // its new name in the new base's.
+    const FileMove& file = move.files.front();
+    for (const std::string& path : {OldPath(move, file), NewPath(move, file)}) {
+      if (!done.insert(DirectoryPart(path)).second) continue;
+      const int error = platform::SyncDirectoryOf(path);
+      if (first == 0) first = error;
     }
   }
   return first;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -19,9 +20,27 @@ extern const char* const kExtensions[4];
 // configuration means the same wherever it is carried.
 std::string FoldedName(const std::string& path);
 
-// The base paths a configuration's echo area lines name, by FoldedName,
-// each with the number of lines that name it.
-using NamedPaths = std::unordered_map<std::string, std::size_t>;
+// The base paths a configuration's echo area lines name, under FoldedName,
+// each as often as lines name it. One block of text and a sorted index: a
+// hub's configuration names hundreds of thousands of paths, and a map node
+// per path cost more memory than the paths themselves.
+class NamedPaths {
+ public:
+  // Adds one line's path; Count sees it after the next Seal.
+  void Add(const std::string& path);
+  void Seal();
+  // The number of lines that name the path, in any case and with either
+  // separator.
+  std::size_t Count(const std::string& path) const;
+
+ private:
+  std::string text_;  // the folded paths, one after another
+  struct Span {
+    std::size_t at;
+    std::size_t size;
+  };
+  std::vector<Span> spans_;  // sorted by their text once sealed
+};
 
 // True when a base name made from an area tag is a plain name inside the
 // base's directory on POSIX and Windows alike: no separator, drive colon,
@@ -35,16 +54,21 @@ bool IsSafeBaseName(const std::string& name);
 std::string DirectoryPart(const std::string& base);
 
 // The directories looked at so far, each listed once, by directory part.
+// A listing keeps only the names that end in a base's extension (in any
+// case), sorted by FoldedName: a hub's base directory holds hundreds of
+// thousands of files, and a map node per name cost more memory than the
+// rest of the run together.
 struct Listing {
-  int error = 0;  // why it could not be listed; 0 when it was
-  std::unordered_map<std::string, std::vector<std::string>> names;  // by FoldedName
+  int error = 0;                   // why it could not be listed; 0 when it was
+  std::vector<std::string> names;  // as they stand on disk
 };
 using Directories = std::unordered_map<std::string, Listing>;
 
-// One file of a base, and the name it takes.
+// One file of a base. Its two paths are made from the base's when needed
+// (OldPath, NewPath), not kept: a hub moves hundreds of thousands of files
+// in one run.
 struct FileMove {
-  std::string from;
-  std::string to;
+  std::string name;     // as it stands on disk, extension included
   bool linked = false;  // the new name came as a second link; else a move
 };
 
@@ -54,6 +78,18 @@ struct BaseMove {
   std::string newBase;
   std::vector<FileMove> files;
 };
+
+// The file's path now: the old base's directory and the file's name.
+std::string OldPath(const BaseMove& move, const FileMove& file);
+
+// The path it takes: the new base and the file's extension, in the case
+// the file has it.
+std::string NewPath(const BaseMove& move, const FileMove& file);
+
+// The file of `move` that the two paths name, when they are its old and
+// new path; false when they are not, which no journal of ours holds.
+bool FileOfPaths(const BaseMove& move, const std::string& from,
+                 const std::string& to, FileMove* file);
 
 // What PlanBaseMove found.
 enum class Found {

@@ -129,7 +129,8 @@ TEST_F(MessageBaseTest, PlanFindsTheFilesInAnyCase) {
               message_base::PlanBaseMove(directories, kOld, kNew, &move));
     std::vector<std::pair<std::string, std::string>> moves;
     for (const message_base::FileMove& file : move.files)
-      moves.push_back({file.from.substr(8), file.to.substr(8)});
+      moves.push_back({message_base::OldPath(move, file).substr(8),
+                       message_base::NewPath(move, file).substr(8)});
     if (row.found == Found::kReady) {
       EXPECT_EQ(row.moves, moves);
     }

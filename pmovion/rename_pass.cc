@@ -10,6 +10,7 @@
 // mends from it first.
 #include "pmovion/rename_pass.h"
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -34,12 +35,16 @@ constexpr std::size_t kFieldWindow = 255;
 constexpr int kBackupPositions = 36;
 constexpr std::size_t kNoMove = static_cast<std::size_t>(-1);
 
-// What the plan says of one echo area line.
+// What the plan says of one echo area line. Its tag and path, as the first
+// reading found them, stand in RenamePass::fields: one block for every
+// line instead of two strings each, which on a hub's configuration were
+// much of the run's memory.
 struct AreaPlan {
-  enum Outcome { kUnselected, kRenamed, kNotRenamed };
+  enum Outcome : std::uint8_t { kUnselected, kRenamed, kNotRenamed };
 
-  std::string tag;                // as the first reading found them
-  std::string path;
+  std::size_t at = 0;             // where its tag starts in the block; the path follows
+  std::uint16_t tagSize = 0;      // both are at most 255 characters long
+  std::uint16_t pathSize = 0;
   Outcome outcome = kUnselected;
   std::size_t move = kNoMove;     // its base's files in RenamePass::moves
 };
@@ -50,6 +55,7 @@ struct RenamePass {
   std::string backupName;                      // D\squish.cfg.?.bak, settled first
   std::string journalPath;                     // the plan while bases move
   std::vector<AreaPlan> areas;                 // every echo area line, in order
+  std::string fields;                          // their tags and paths
   message_base::NamedPaths namedPaths;         // the base paths they name
   std::unordered_set<std::string> givenPaths;  // new paths given, by FoldedName
   message_base::Directories directories;       // base directories listed
@@ -74,17 +80,33 @@ bool IsAutoNamed(const std::string& path) {
   return sys_utils::UpperCase(path.substr(start, 4)) == "AUTO";
 }
 
+std::string_view TagOf(const RenamePass& pass, const AreaPlan& area) {
+  return std::string_view(pass.fields).substr(area.at, area.tagSize);
+}
+
+std::string_view PathOf(const RenamePass& pass, const AreaPlan& area) {
+  return std::string_view(pass.fields).substr(area.at + area.tagSize,
+                                              area.pathSize);
+}
+
 // An area whose base does not exist yet still owns the path its line
 // names, so every line's path is known before the first area is planned.
 void ReadAreas(RenamePass& pass) {
+  std::string text;
+  AreaLine named;
   while (!textio::AtEof(pass.edit.input, kUnchecked)) {
-    std::string text(textio::ReadLine(pass.edit.input, kUnchecked));
+    text = textio::ReadLine(pass.edit.input, kUnchecked);
     line_path::CompactBlanks(text);
-    AreaLine named;
     if (!ParseAreaLine(text, &named)) continue;
-    ++pass.namedPaths[FoldedName(named.path)];
-    pass.areas.push_back({named.tag, named.path});
+    pass.namedPaths.Add(named.path);
+    AreaPlan area;
+    area.at = pass.fields.size();
+    area.tagSize = static_cast<std::uint16_t>(named.tag.size());
+    area.pathSize = static_cast<std::uint16_t>(named.path.size());
+    pass.fields.append(named.tag).append(named.path);
+    pass.areas.push_back(area);
   }
+  pass.namedPaths.Seal();
   textio::ReopenAtStart(pass.edit.input, kUnchecked);
 }
 
@@ -129,20 +151,31 @@ void SettleBackupName(RenamePass& pass) {
 }
 
 // True when another line, or an area planned before, has the path.
-bool PathInUse(const RenamePass& pass, const std::string& newKey,
-               const std::string& oldKey) {
-  auto named = pass.namedPaths.find(newKey);
-  std::size_t lines = named == pass.namedPaths.end() ? 0 : named->second;
+bool PathInUse(const RenamePass& pass, const std::string& newPath,
+               const std::string& newKey, const std::string& oldKey) {
+  std::size_t lines = pass.namedPaths.Count(newPath);
   if (newKey == oldKey) --lines;
   return lines > 0 || pass.givenPaths.count(newKey) > 0;
 }
 
+// Room for a move of every area that may get a new path, made once: grown
+// by doubling, the list of a hub's moves would take twice its memory.
+void ReserveMoves(RenamePass& pass) {
+  std::size_t selectable = 0;
+  for (const AreaPlan& area : pass.areas)
+    if (orvKernel::PluginParams().Check3 || IsAutoNamed(std::string(PathOf(pass, area))))
+      ++selectable;
+  pass.moves.reserve(selectable);
+}
+
 // Decides whether the area gets its new path, and which files go along.
 void PlanArea(RenamePass& pass, AreaPlan& area) {
-  const std::string newPath = NewBasePath({area.tag, area.path, {}});
+  const std::string tag(TagOf(pass, area));
+  const std::string path(PathOf(pass, area));
+  const std::string newPath = NewBasePath({tag, path, {}});
   if (newPath.empty()) return;
   const std::string newKey = FoldedName(newPath);
-  if (newPath == area.path) {
+  if (newPath == path) {
     area.outcome = AreaPlan::kRenamed;
     pass.givenPaths.insert(newKey);
     return;
@@ -150,13 +183,13 @@ void PlanArea(RenamePass& pass, AreaPlan& area) {
   area.outcome = AreaPlan::kNotRenamed;
   // Tags come with the mail from other systems: none may lead the base out
   // of its directory, or onto a device.
-  if (!message_base::IsSafeBaseName(TagToBaseName(area.tag))) return;
-  const std::string oldKey = FoldedName(area.path);
+  if (!message_base::IsSafeBaseName(TagToBaseName(tag))) return;
+  const std::string oldKey = FoldedName(path);
   // Two areas sharing one base keep sharing it, as the sysop set them up.
-  if (pass.namedPaths[oldKey] > 1) return;
-  if (PathInUse(pass, newKey, oldKey)) return;
+  if (pass.namedPaths.Count(path) > 1) return;
+  if (PathInUse(pass, newPath, newKey, oldKey)) return;
   message_base::BaseMove move;
-  if (message_base::PlanBaseMove(pass.directories, area.path, newPath,
+  if (message_base::PlanBaseMove(pass.directories, path, newPath,
                                  &move) != message_base::Found::kReady)
     return;
   area.outcome = AreaPlan::kRenamed;
@@ -224,8 +257,9 @@ void WriteConfiguration(RenamePass& pass) {
     AreaLine area;
     if (ParseAreaLine(line, &area)) {
       // The plan holds only for the file it was made from.
-      if (number >= pass.areas.size() || pass.areas[number].path != area.path ||
-          pass.areas[number].tag != area.tag) {
+      if (number >= pass.areas.size() ||
+          PathOf(pass, pass.areas[number]) != area.path ||
+          TagOf(pass, pass.areas[number]) != area.tag) {
         textio::Fail(textio::kErrorDiskRead, "read", pass.edit.target);
       } else if (auto renamed = RenameArea(pass, pass.areas[number], area)) {
         line = std::move(*renamed);
@@ -320,6 +354,7 @@ void RunRenamePass() {
   safe_edit::FinishUnlessReady(
       safe_edit::CreateTemporary(pass.edit, "squish_.cfg.tmp"),
       orvKernel::kFileLeftAlone);
+  ReserveMoves(pass);
   for (AreaPlan& area : pass.areas) PlanArea(pass, area);
   MoveBases(pass);
   WriteConfiguration(pass);
