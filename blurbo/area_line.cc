@@ -20,16 +20,12 @@ enum class Style {
   kDashD,    // fidoconfig's -d "...", on lines with -a or -b
 };
 
-char Folded(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // True when the text starts with `upper`, a-z folded; `upper` is in
 // capitals already.
 bool StartsFolded(std::string_view text, std::string_view upper) {
   if (text.size() < upper.size()) return false;
   for (std::size_t i = 0; i < upper.size(); ++i)
-    if (Folded(text[i]) != upper[i]) return false;
+    if (sys_utils::UpperAscii(text[i]) != upper[i]) return false;
   return true;
 }
 
@@ -46,11 +42,13 @@ OptionMarks FindOptions(std::string_view line) {
   OptionMarks marks;
   for (std::size_t p = line.find('-'); p != kNone; p = line.find('-', p + 1)) {
     if (p + 2 >= line.size()) break;
-    const char letter = Folded(line[p + 1]);
+    const char letter = sys_utils::UpperAscii(line[p + 1]);
     const char after = line[p + 2];
-    if ((letter == 'A' || letter == 'B') && after == ' ') marks.listsLinks = true;
+    if ((letter == 'A' || letter == 'B') && after == ' ')
+      marks.listsLinks = true;
     if (letter == 'D' && after == ' ' && marks.dashD == kNone) marks.dashD = p;
-    if (letter == '$' && Folded(after) == 'N' && marks.dollarN == kNone)
+    if (letter == '$' && sys_utils::UpperAscii(after) == 'N' &&
+        marks.dollarN == kNone)
       marks.dollarN = p;
   }
   return marks;

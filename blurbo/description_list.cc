@@ -22,15 +22,11 @@ const char kListName[] = "blurbor.dsc";
 constexpr std::size_t kDescriptionLimit = 255;
 constexpr std::size_t kBlockSize = 1 << 20;
 
-char Folded(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // FNV-1a over the a-z folded bytes.
 std::uint32_t FoldedHash(std::string_view text) {
   std::uint32_t hash = 2166136261u;
   for (char c : text) {
-    hash ^= static_cast<unsigned char>(Folded(c));
+    hash ^= static_cast<unsigned char>(sys_utils::UpperAscii(c));
     hash *= 16777619u;
   }
   return hash;
@@ -39,7 +35,8 @@ std::uint32_t FoldedHash(std::string_view text) {
 bool EqualFolded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (Folded(a[i]) != Folded(b[i])) return false;
+    if (sys_utils::UpperAscii(a[i]) != sys_utils::UpperAscii(b[i]))
+      return false;
   return true;
 }
 
@@ -136,7 +133,8 @@ std::vector<std::string> DescriptionList() {
 void ReadDescriptionList() {
   textio::TextFile file;
   textio::OpenForReading(file, kListName, textio::kUnchecked);
-  if (textio::ReadAndClearFailure() != 0) orvKernel::FinishPlugin(orvKernel::kListNotOpened);
+  if (textio::ReadAndClearFailure() != 0)
+    orvKernel::FinishPlugin(orvKernel::kListNotOpened);
   textio::ConsoleLine("reading descriptions...");
 
   Clear();

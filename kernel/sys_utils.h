@@ -13,6 +13,11 @@ namespace sys_utils {
 // True for a byte of code 32 or below.
 inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
+// The byte with a-z turned into A-Z; every other byte unchanged.
+inline char UpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // A copy with a-z turned into A-Z; every other byte unchanged.
 std::string UpperCase(std::string_view text);
 

@@ -99,13 +99,14 @@ void NamedPaths::Seal() {
 std::size_t NamedPaths::Count(const std::string& path) const {
   const std::string key = FoldedName(path);
   const std::string_view text(text_);
-  auto first = std::lower_bound(
-      spans_.begin(), spans_.end(), key, [text](Span span, const std::string& k) {
-        return text.substr(span.at, span.size) < k;
-      });
+  const auto textOf = [text](Span span) {
+    return text.substr(span.at, span.size);
+  };
+  auto it = std::lower_bound(
+      spans_.begin(), spans_.end(), key,
+      [&](Span span, const std::string& k) { return textOf(span) < k; });
   std::size_t count = 0;
-  for (auto it = first; it != spans_.end() && text.substr(it->at, it->size) == key; ++it)
-    ++count;
+  for (; it != spans_.end() && textOf(*it) == key; ++it) ++count;
   return count;
 }
 
@@ -199,7 +200,8 @@ bool TakeBack(const BaseMove& move) {
   for (auto it = move.files.rbegin(); it != move.files.rend(); ++it) {
     const std::string from = OldPath(move, *it);
     const std::string to = NewPath(move, *it);
-    const int error = it->linked ? platform::Delete(to) : platform::Move(to, from);
+    const int error =
+        it->linked ? platform::Delete(to) : platform::Move(to, from);
     if (error == 0 || (it->linked && platform::IsMissing(error))) continue;
     textio::Fail(error, it->linked ? "remove" : "move back", to);
     whole = false;

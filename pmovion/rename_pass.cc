@@ -163,7 +163,8 @@ bool PathInUse(const RenamePass& pass, const std::string& newPath,
 void ReserveMoves(RenamePass& pass) {
   std::size_t selectable = 0;
   for (const AreaPlan& area : pass.areas)
-    if (orvKernel::PluginParams().Check3 || IsAutoNamed(std::string(PathOf(pass, area))))
+    if (orvKernel::PluginParams().Check3 ||
+        IsAutoNamed(std::string(PathOf(pass, area))))
       ++selectable;
   pass.moves.reserve(selectable);
 }
