@@ -29,6 +29,7 @@ struct FileInfo {
   std::uint32_t mode = 0;    // permission bits, 07777 (POSIX only)
   std::uint32_t owner = 0;   // user and group ids (POSIX only)
   std::uint32_t group = 0;
+  std::uint64_t size = 0;    // bytes, as the file stood when described
 };
 
 // True when the two describe the same file.

@@ -56,6 +56,7 @@ void Describe(const struct stat& st, FileInfo* info) {
   info->mode = static_cast<std::uint32_t>(st.st_mode & 07777);
   info->owner = static_cast<std::uint32_t>(st.st_uid);
   info->group = static_cast<std::uint32_t>(st.st_gid);
+  info->size = static_cast<std::uint64_t>(st.st_size);
 }
 
 std::string DirectoryOf(const std::string& mapped) {

@@ -81,6 +81,8 @@ int Describe(HANDLE h, FileInfo* info) {
   info->mode = 0;
   info->owner = 0;
   info->group = 0;
+  info->size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
+               data.nFileSizeLow;
   return 0;
 }
 

@@ -1,8 +1,7 @@
 // The include cleaning pass of Sweeposmith.
 #include "sweepo/include_pass.h"
 
-#include <unordered_set>
-
+#include "kernel/folded_index.h"
 #include "kernel/line_path.h"
 #include "kernel/orvKernel.h"
 #include "kernel/platform.h"
@@ -18,7 +17,7 @@ safe_edit::Edit include;          // the GoldED area include file and its copy
 std::uint16_t areaDefTotal = 0;   // AREADEF lines met
 std::uint16_t areaDefKept = 0;    // AREADEF lines found and written
 // The area names of the configuration's area lines, a-z folded.
-std::unordered_set<std::string> squishAreas;
+folded_index::FoldedIndex squishAreas;
 
 // The keywords of the Squish configuration's area lines. NETAREA and
 // BADAREA are the shortest.
@@ -52,6 +51,14 @@ std::size_t SkipBlanks(std::string_view text, std::size_t at) {
   return at;
 }
 
+// The area name of an area line as it stands, not folded.
+std::string_view AreaLineNameAsWritten(std::string_view line) {
+  // The keyword's letters are no blanks, so the first word runs on past
+  // them at least.
+  std::size_t start = SkipBlanks(line, SkipWord(line, kShortestKeyword));
+  return line.substr(start, SkipWord(line, start) - start);
+}
+
 std::string_view TrimBlanks(std::string_view text) {
   std::size_t first = SkipBlanks(text, 0);
   std::size_t last = text.size();
@@ -79,10 +86,7 @@ bool IsAreaLine(std::string_view line) {
 }
 
 std::string AreaLineName(std::string_view line) {
-  // The keyword's letters are no blanks, so the first word runs on past
-  // them at least.
-  std::size_t start = SkipBlanks(line, SkipWord(line, kShortestKeyword));
-  return sys_utils::UpperCase(line.substr(start, SkipWord(line, start) - start));
+  return sys_utils::UpperCase(AreaLineNameAsWritten(line));
 }
 
 bool AreaLineNames(std::string_view line, std::string_view name) {
@@ -133,10 +137,10 @@ void OpenInputs() {
 }
 
 void ReadSquishAreas() {
-  squishAreas.clear();
+  squishAreas.Clear();
   while (!textio::AtEof(squishConfig)) {
     std::string_view line = textio::ReadLine(squishConfig);
-    if (IsAreaLine(line)) squishAreas.insert(AreaLineName(line));
+    if (IsAreaLine(line)) squishAreas.Insert(AreaLineNameAsWritten(line), 0);
   }
 }
 
@@ -182,7 +186,7 @@ void CleanIncludeFile() {
 }
 
 bool FindSquishArea(std::string_view name) {
-  return squishAreas.count(sys_utils::UpperCase(name)) > 0;
+  return squishAreas.Find(name) != folded_index::FoldedIndex::kNotFound;
 }
 
 std::uint16_t AreaDefTotal() { return areaDefTotal; }
@@ -204,7 +208,7 @@ void ResetIncludePass() {
   include = safe_edit::Edit();
   areaDefTotal = 0;
   areaDefKept = 0;
-  squishAreas.clear();
+  squishAreas.Clear();
 }
 
 }  // namespace sweepo

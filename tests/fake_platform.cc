@@ -54,6 +54,7 @@ void Describe(const std::string& path, platform::FileInfo* info) {
   info->device = 1;
   info->file = id;
   info->links = 0;
+  info->size = files.count(path) != 0 ? files[path].size() : 0;
   for (const auto& [name, other] : ids)
     if (other == id && files.count(name) != 0) ++info->links;
 }

@@ -1,0 +1,150 @@
+// The folded index.
+//
+// Keys are hashed, copied and compared eight bytes at a time, with a-z
+// folded in all eight at once: a hub's run looks up and stores hundreds of
+// thousands of tags, and a byte-by-byte fold was most of that work.
+#include "folded_index.h"
+
+#include <cstring>
+
+#include "sys_utils.h"
+
+namespace folded_index {
+namespace {
+
+constexpr std::size_t kFirstSize = 64;
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// The eight bytes with a-z turned into A-Z and every other byte as it is.
+std::uint64_t FoldWord(std::uint64_t word) {
+  const std::uint64_t low7 = word & ~kHighBits;
+  // The high bit of each byte whose low seven bits are at least 'a', and
+  // of each whose are above 'z'; a byte of 128 and above is no letter.
+  const std::uint64_t atLeastA = low7 + (0x80 - 'a') * kOnes;
+  const std::uint64_t aboveZ = low7 + (0x7F - 'z') * kOnes;
+  const std::uint64_t lower = atLeastA & ~aboveZ & ~word & kHighBits;
+  return word - (lower >> 2);
+}
+
+std::uint64_t LoadWord(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  return word;
+}
+
+// The last eight bytes of a key of at least eight: they overlap the whole
+// words before them, which changes neither a hash nor a comparison, and
+// spares a byte loop over the rest.
+std::uint64_t LoadLastWord(std::string_view key) {
+  return LoadWord(key.data() + key.size() - 8);
+}
+
+// A key of fewer than eight bytes, zero-padded.
+std::uint64_t LoadShort(std::string_view key) {
+  std::uint64_t word = 0;
+  for (std::size_t i = key.size(); i > 0; --i)
+    word = word << 8 | static_cast<unsigned char>(key[i - 1]);
+  return word;
+}
+
+std::uint64_t Mix(std::uint64_t hash, std::uint64_t word) {
+  return (hash ^ word) * 0xFF51AFD7ED558CCDull;
+}
+
+std::uint32_t FoldedHash(std::string_view key) {
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ key.size();
+  if (key.size() < 8) {
+    hash = Mix(hash, FoldWord(LoadShort(key)));
+  } else {
+    for (std::size_t i = 0; key.size() - i > 8; i += 8)
+      hash = Mix(hash, FoldWord(LoadWord(key.data() + i)));
+    hash = Mix(hash, FoldWord(LoadLastWord(key)));
+  }
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
+// `stored` is folded already; only the other side needs folding.
+bool EqualsFolded(std::string_view stored, std::string_view key) {
+  if (stored.size() != key.size()) return false;
+  if (key.size() < 8) return LoadShort(stored) == FoldWord(LoadShort(key));
+  for (std::size_t i = 0; key.size() - i > 8; i += 8)
+    if (LoadWord(stored.data() + i) != FoldWord(LoadWord(key.data() + i)))
+      return false;
+  return LoadLastWord(stored) == FoldWord(LoadLastWord(key));
+}
+
+}  // namespace
+
+std::size_t FoldedIndex::SlotOf(std::string_view key,
+                                std::uint32_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+    const Slot& slot = slots_[s];
+    if (slot.key == 0) return s;
+    if (slot.hash != hash) continue;
+    const Key& stored = keys_[slot.key - 1];
+    if (EqualsFolded(std::string_view(text_).substr(stored.at, stored.size),
+                     key))
+      return s;
+  }
+}
+
+void FoldedIndex::Reserve(std::size_t keys, std::size_t bytes) {
+  text_.reserve(bytes);
+  keys_.reserve(keys);
+  std::size_t size = kFirstSize;
+  while (size < 2 * keys) size *= 2;
+  if (size > slots_.size()) Rehash(size);
+}
+
+void FoldedIndex::Rehash(std::size_t size) {
+  std::vector<Slot> old(size, Slot{});
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.key == 0) continue;
+    std::size_t s = slot.hash & mask;
+    while (slots_[s].key != 0) s = (s + 1) & mask;
+    slots_[s] = slot;
+  }
+}
+
+bool FoldedIndex::Insert(std::string_view key, std::uint32_t value) {
+  if (2 * (keys_.size() + 1) > slots_.size())
+    Rehash(slots_.empty() ? kFirstSize : 2 * slots_.size());
+  const std::uint32_t hash = FoldedHash(key);
+  Slot& slot = slots_[SlotOf(key, hash)];
+  if (slot.key != 0) return false;
+  const std::size_t at = text_.size();
+  text_.resize(at + key.size());
+  char* to = text_.data() + at;
+  if (key.size() < 8) {
+    for (std::size_t i = 0; i < key.size(); ++i)
+      to[i] = sys_utils::UpperAscii(key[i]);
+  } else {
+    for (std::size_t i = 0; key.size() - i > 8; i += 8) {
+      const std::uint64_t word = FoldWord(LoadWord(key.data() + i));
+      std::memcpy(to + i, &word, 8);
+    }
+    const std::uint64_t last = FoldWord(LoadLastWord(key));
+    std::memcpy(to + key.size() - 8, &last, 8);
+  }
+  keys_.push_back({at, static_cast<std::uint32_t>(key.size()), value});
+  slot = {hash, static_cast<std::uint32_t>(keys_.size())};
+  return true;
+}
+
+std::uint32_t FoldedIndex::Find(std::string_view key) const {
+  if (slots_.empty()) return kNotFound;
+  const Slot& slot = slots_[SlotOf(key, FoldedHash(key))];
+  return slot.key == 0 ? kNotFound : keys_[slot.key - 1].value;
+}
+
+void FoldedIndex::Clear() {
+  std::string().swap(text_);
+  std::vector<Key>().swap(keys_);
+  std::vector<Slot>().swap(slots_);
+}
+
+}  // namespace folded_index

@@ -1,0 +1,66 @@
+// A set of texts looked up with a-z folded to A-Z, each mapped to the value
+// it was first added with: the area names and tags that a hub's files hold
+// by the hundred thousand.
+//
+// The keys live folded in one block of text, and the table is open
+// addressing over small slots: a string and a map node per key cost more
+// in allocation and cache misses than the rest of a run together, and the
+// time to free them at exit grew faster than the node.
+#ifndef ORVANE_KERNEL_FOLDED_INDEX_H
+#define ORVANE_KERNEL_FOLDED_INDEX_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folded_index {
+
+class FoldedIndex {
+ public:
+  static constexpr std::uint32_t kNotFound = 0xFFFFFFFFu;
+
+  // Adds `key` with `value` unless a key equal to it, a-z folded, is in
+  // already; then the first value stays. True when the key was added.
+  bool Insert(std::string_view key, std::uint32_t value);
+
+  // Makes room for `keys` keys of `bytes` bytes in all, so that adding
+  // them moves nothing: a hub's index grown by doubling held twice its
+  // memory while it moved.
+  void Reserve(std::size_t keys, std::size_t bytes);
+
+  // The value of the key equal to `key`, a-z folded; kNotFound when none.
+  std::uint32_t Find(std::string_view key) const;
+
+  // The number of keys.
+  std::size_t size() const { return keys_.size(); }
+
+  // Forgets every key and gives back the memory.
+  void Clear();
+
+ private:
+  struct Key {
+    std::size_t at;       // where its folded bytes start in text_
+    std::uint32_t size;   // and how many there are
+    std::uint32_t value;
+  };
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t key = 0;  // index into keys_ + 1; 0 for a free slot
+  };
+
+  // The slot that holds `key`, or the free slot where it would go.
+  std::size_t SlotOf(std::string_view key, std::uint32_t hash) const;
+  // Makes the table `size` slots long, a power of two, and places every
+  // key again.
+  void Rehash(std::size_t size);
+
+  std::string text_;        // every key's bytes, folded, one after another
+  std::vector<Key> keys_;   // in the order they were added
+  std::vector<Slot> slots_; // a power of two long, at most half full
+};
+
+}  // namespace folded_index
+
+#endif  // ORVANE_KERNEL_FOLDED_INDEX_H
