@@ -65,13 +65,14 @@ bool IsAreaLine(std::string_view line) {
   if (!StartsFolded(line, "ECHOAREA")) return false;
   // fidoconfig's defaults for the echo areas that follow, not an area: a
   // description there would become every area's default.
-  return !(WordEnd(line, 0) == 16 && StartsFolded(line, "ECHOAREADEFAULTS"));
+  return !(WordEnd(line, 8) == 16 && StartsFolded(line, "ECHOAREADEFAULTS"));
 }
 
 // The first word after the keyword, looked for within the 255 characters
 // that follow it.
 std::string_view AreaTag(std::string_view line) {
-  std::string_view window = line.substr(WordEnd(line, 0)).substr(0, kTagLimit);
+  // The keyword's eight letters are no blanks.
+  std::string_view window = line.substr(WordEnd(line, 8)).substr(0, kTagLimit);
   std::size_t start = 0;
   while (start < window.size() && sys_utils::IsBlank(window[start])) ++start;
   return window.substr(start, WordEnd(window, start) - start);
@@ -156,9 +157,14 @@ void RewriteAreaLine(std::string_view line, bool replace,
   const std::size_t at = style == Style::kDashD ? DashDPlace(text, old)
                                                 : DollarNPlace(text, old);
   if (at == kNone) return;
-  text.insert(at, "\" ");
-  text.insert(at, description);
-  text.insert(at, style == Style::kDashD ? " -d \"" : " -$n\"");
+  // One opening for the whole option, filled in place: the line moves once.
+  const std::string_view opening = style == Style::kDashD ? " -d \"" : " -$n\"";
+  const std::string_view closing = "\" ";
+  text.insert(at, opening.size() + description.size() + closing.size(), ' ');
+  char* to = text.data() + at;
+  to = std::copy(opening.begin(), opening.end(), to);
+  to = std::copy(description.begin(), description.end(), to);
+  std::copy(closing.begin(), closing.end(), to);
   out.line = text;
 }
 

@@ -1,28 +1,20 @@
 // The line and path helpers.
 #include "line_path.h"
 
+#include "sys_utils.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
-
-#include "sys_utils.h"
+#endif
 
 namespace line_path {
 namespace {
 
 bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
-
-// The high bit of every byte of the word that is 0, and of no other byte.
-std::uint64_t ZeroBytes(std::uint64_t word) {
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  return ~(((word & kLow7) + kLow7) | word | kLow7);
-}
-
-// The high bit of every byte of the word that is a space or a TAB.
-std::uint64_t SpaceOrTabBytes(std::uint64_t word) {
-  return ZeroBytes(word ^ 0x2020202020202020ull) |
-         ZeroBytes(word ^ 0x0909090909090909ull);
-}
 
 std::size_t LastSeparator(const std::string& path) {
   return path.find_last_of("\\/");
@@ -31,9 +23,10 @@ std::size_t LastSeparator(const std::string& path) {
 }  // namespace
 
 void CompactBlanks(std::string& line) {
-  // In place, and eight bytes at a time where no run of blanks is: every
-  // line of a configuration passes through here, and on a hub's
-  // configuration a byte-by-byte loop was the larger part of a run's work.
+  // In place, and sixteen bytes at a time where the processor has SSE2
+  // (every x86-64 one): every line of a configuration passes through here,
+  // and on a hub's configuration a byte-by-byte loop was the larger part of
+  // a run's work. The loop below is the rule itself, and finishes the line.
   std::size_t first = 0;
   while (first < line.size() && sys_utils::IsBlank(line[first])) ++first;
   std::size_t last = line.size();
@@ -50,28 +43,47 @@ void CompactBlanks(std::string& line) {
     data[out++] = c;
     afterBlank = blank;
   };
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kAllBlank = 0x8080808080808080ull;
-    for (; last - i >= 8; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, data + i, 8);
-      const std::uint64_t blanks = SpaceOrTabBytes(word);
-      if (blanks == kAllBlank) {
-        // Eight blanks of a run: the last of them stands for it so far.
-        out -= afterBlank;
-        data[out++] = data[i + 7];
-        afterBlank = true;
-      } else if ((blanks & (blanks >> 8)) == 0 &&
-                 !(afterBlank && (blanks & 0x80) != 0)) {
-        // No two blanks together: the eight bytes stay as they are.
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, with one bit per byte that is a blank. A
+  // blank followed by a blank gives way to it; the block's last blank
+  // waits for the next block to decide.
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i tab = _mm_set1_epi8('\t');
+  for (; last - i >= 16; i += 16) {
+    const __m128i block =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(block, space), _mm_cmpeq_epi8(block, tab))));
+    out -= afterBlank & (blanks & 1);
+    const unsigned dropped = blanks & (blanks >> 1);
+    if (dropped == 0) {
+      // Never past the bytes read: `out` trails `i`.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(data + out), block);
+      out += 16;
+    } else {
+      // Each half closes up over its dropped bytes, the highest first, and
+      // is stored no further on than where it was read.
+      alignas(16) char bytes[16];
+      _mm_store_si128(reinterpret_cast<__m128i*>(bytes), block);
+      for (unsigned half = 0; half < 2; ++half) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + 8 * half, 8);
+        unsigned drops = (dropped >> (8 * half)) & 0xFF;
+        std::size_t kept = 8;
+        while (drops != 0) {
+          const unsigned p = 31 - static_cast<unsigned>(std::countl_zero(drops));
+          const std::uint64_t below = (std::uint64_t{1} << (8 * p)) - 1;
+          word = (word & below) | ((word >> 8) & ~below);
+          drops &= ~(1u << p);
+          --kept;
+        }
         std::memcpy(data + out, &word, 8);
-        out += 8;
-        afterBlank = (blanks >> 63) != 0;
-      } else {
-        for (std::size_t k = 0; k < 8; ++k) compactOne(data[i + k]);
+        out += kept;
       }
     }
+    afterBlank = (blanks >> 15) != 0;
   }
+#endif
   for (; i < last; ++i) compactOne(data[i]);
   line.resize(out);
 }

@@ -54,7 +54,7 @@ TEST(CompactBlanks, AgreesWithTheRuleOnRandomLines) {
   const char kBytes[] = {' ', '\t', 'a', '\v', '\0', '\xa0', '\x89', '\x29', '-'};
   std::mt19937 random(7);
   for (int n = 0; n < 20000; ++n) {
-    std::string line(random() % 40, ' ');
+    std::string line(random() % 80, ' ');
     for (char& c : line) c = kBytes[random() % sizeof kBytes];
     std::string got = line;
     line_path::CompactBlanks(got);
