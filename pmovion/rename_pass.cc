@@ -232,25 +232,35 @@ void MoveBases(RenamePass& pass) {
     textio::Fail(error, "sync directory of", pass.moves.front().newBase);
 }
 
+// What the run does with one echo area line.
+struct AreaResult {
+  std::string console;              // its console line; empty when unselected
+  std::optional<std::string> line;  // its new line; none when it stays
+};
+
 // The area's line as the new configuration holds it, and its console
 // line; nothing when the area was not selected and its line stays.
-std::optional<std::string> RenameArea(const RenamePass& pass,
-                                      const AreaPlan& plan,
-                                      const AreaLine& area) {
-  if (plan.outcome == AreaPlan::kUnselected) return std::nullopt;
-  textio::ConsoleWrite(area.path + " -> " + area.tag + " :", kUnchecked);
+AreaResult RenameArea(const RenamePass& pass, const AreaPlan& plan,
+                      const AreaLine& area) {
+  if (plan.outcome == AreaPlan::kUnselected) return {};
+  AreaResult result;
+  result.console = area.path + " -> " + area.tag + " :";
   if (plan.outcome == AreaPlan::kNotRenamed) {
-    textio::ConsoleLine("Not renamed", kUnchecked);
-    return std::nullopt;
+    result.console += "Not renamed";
+    return result;
   }
   const std::size_t files =
       plan.move == kNoMove ? 0 : pass.moves[plan.move].files.size();
-  textio::ConsoleLine("Renamed " + std::to_string(files) + " files",
-                      kUnchecked);
-  return "EchoArea " + area.tag + " " + NewBasePath(area) + area.remainder;
+  result.console += "Renamed " + std::to_string(files) + " files";
+  result.line =
+      "EchoArea " + area.tag + " " + NewBasePath(area) + area.remainder;
+  return result;
 }
 
-void WriteConfiguration(RenamePass& pass) {
+// Reads the configuration again and hands every line of the new text to
+// `write`, and every area's console line to `say`, in file order.
+template <typename Write, typename Say>
+void RebuildConfiguration(RenamePass& pass, Write&& write, Say&& say) {
   std::size_t number = 0;
   while (!textio::AtEof(pass.edit.input, kUnchecked)) {
     std::string line(textio::ReadLine(pass.edit.input, kUnchecked));
@@ -262,15 +272,34 @@ void WriteConfiguration(RenamePass& pass) {
           PathOf(pass, pass.areas[number]) != area.path ||
           TagOf(pass, pass.areas[number]) != area.tag) {
         textio::Fail(textio::kErrorDiskRead, "read", pass.edit.target);
-      } else if (auto renamed = RenameArea(pass, pass.areas[number], area)) {
-        line = std::move(*renamed);
+      } else {
+        AreaResult result = RenameArea(pass, pass.areas[number], area);
+        if (!result.console.empty()) say(result.console);
+        if (result.line) line = std::move(*result.line);
       }
       ++number;
     }
-    textio::WriteLine(pass.edit.output, line, kUnchecked);
+    write(line);
   }
   if (number != pass.areas.size())
     textio::Fail(textio::kErrorDiskRead, "read", pass.edit.target);
+}
+
+void WriteConfiguration(RenamePass& pass) {
+  RebuildConfiguration(
+      pass,
+      [&pass](const std::string& line) {
+        textio::WriteLine(pass.edit.output, line, kUnchecked);
+      },
+      [](const std::string& console) {
+        textio::ConsoleLine(console, kUnchecked);
+      });
+}
+
+// Every area planned, nothing touched yet.
+void PlanAreas(RenamePass& pass) {
+  ReserveMoves(pass);
+  for (AreaPlan& area : pass.areas) PlanArea(pass, area);
 }
 
 // Puts the new configuration in place and settles the bases after it: the
@@ -355,11 +384,38 @@ void RunRenamePass() {
   safe_edit::FinishUnlessReady(
       safe_edit::CreateTemporary(pass.edit, "squish_.cfg.tmp"),
       orvKernel::kFileLeftAlone);
-  ReserveMoves(pass);
-  for (AreaPlan& area : pass.areas) PlanArea(pass, area);
+  PlanAreas(pass);
   MoveBases(pass);
   WriteConfiguration(pass);
   ReplaceConfiguration(pass);
+}
+
+int PreviewRenamePass(Preview* preview) {
+  *preview = Preview();
+  const std::string& path = orvKernel::PluginParams().SquishPath;
+  if (path.empty()) return textio::kErrorNotOpen;
+  RenamePass pass;
+  if (int error = platform::ResolveLinks(path, &pass.edit.target)) return error;
+  textio::OpenForReading(pass.edit.input, pass.edit.target, kUnchecked);
+  if (int error = textio::ReadAndClearFailure()) return error;
+  platform::FileInfo journalInfo;
+  preview->mendsFirst =
+      platform::InspectPath(safe_edit::Beside(pass.edit, journal::kName),
+                            &journalInfo) == 0;
+  ReadAreas(pass);
+  PlanAreas(pass);
+  RebuildConfiguration(
+      pass,
+      [preview](const std::string& line) { preview->lines.push_back(line); },
+      [preview](const std::string& console) {
+        preview->console.push_back(console);
+      });
+  for (const message_base::BaseMove& move : pass.moves)
+    for (const message_base::FileMove& file : move.files)
+      preview->renames.push_back(
+          {message_base::OldPath(move, file), message_base::NewPath(move, file)});
+  textio::Close(pass.edit.input, kUnchecked);
+  return textio::ReadAndClearFailure();
 }
 
 }  // namespace rename_pass

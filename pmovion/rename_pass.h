@@ -5,6 +5,7 @@
 #define ORVANE_PMOVION_RENAME_PASS_H
 
 #include <string>
+#include <vector>
 
 namespace rename_pass {
 
@@ -40,6 +41,27 @@ std::string NewBasePath(const AreaLine& area);
 // took its new place (making a directory durable, removing an old name),
 // when the bases keep the names it gives them.
 void RunRenamePass();
+
+// A base file that a run gives a new name.
+struct FileRename {
+  std::string from;
+  std::string to;
+};
+
+// What a run over the configuration named by SquishPath would do, worked
+// out by the run's own steps from the configuration and what stands on
+// disk as they are now, with nothing touched and no lock taken.
+struct Preview {
+  std::vector<std::string> lines;    // the new configuration, line by line
+  std::vector<std::string> console;  // the run's line for each selected area
+  std::vector<FileRename> renames;   // in the order the run gives them
+  bool mendsFirst = false;           // a stopped run's journal stands beside
+                                     // it: a run would mend that first
+};
+
+// Fills `preview`; 0, or the error number of a configuration that cannot
+// be read (or an empty SquishPath). Leaves the failure slot clear.
+int PreviewRenamePass(Preview* preview);
 
 }  // namespace rename_pass
 

@@ -393,3 +393,54 @@ TEST_F(RunRenamePassTest, OpeningFailuresEndWithTheirCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The preview is the run's own plan: the lines, console lines and renames a
+// run gives, with not one file touched.
+TEST_F(RunRenamePassTest, PreviewIsTheRunWithoutTouchingAFile) {
+  fakefs::SetFile("C:\\MAIL\\FIDO.OTHER.sqd", "taken");
+  fakefs::SetFile(kCfg, kConfig + "EchoArea FIDO.OTHER C:\\MAIL\\AUTO0003\r\n");
+  const auto before = fakefs::Files();
+  rename_pass::Preview preview;
+  ASSERT_EQ(0, rename_pass::PreviewRenamePass(&preview));
+  EXPECT_EQ(before, fakefs::Files());
+  EXPECT_EQ("", fakefs::ConsoleOutput());
+  EXPECT_EQ(0, textio::ReadAndClearFailure());
+  const std::vector<std::string> lines = {
+      "EchoArea FIDO.SUPPORT C:\\MAIL\\FIDO.SUPPORT -$",
+      "EchoArea LOCAL.TEST C:\\MAIL\\LOCAL.TEST",
+      "EchoArea FIDO.OTHER C:\\MAIL\\AUTO0003"};  // its new name is taken
+  EXPECT_EQ(lines, preview.lines);
+  const std::vector<std::string> console = {
+      "C:\\MAIL\\AUTO0001 -> FIDO.SUPPORT :Renamed 4 files",
+      "C:\\MAIL\\AUTO0002 -> LOCAL.TEST :Renamed 1 files",
+      "C:\\MAIL\\AUTO0003 -> FIDO.OTHER :Not renamed"};
+  EXPECT_EQ(console, preview.console);
+  ASSERT_EQ(5u, preview.renames.size());
+  EXPECT_EQ("C:\\MAIL\\AUTO0001.sqd", preview.renames[0].from);
+  EXPECT_EQ("C:\\MAIL\\FIDO.SUPPORT.sqd", preview.renames[0].to);
+  EXPECT_EQ("C:\\MAIL\\LOCAL.TEST.sqd", preview.renames[4].to);
+  EXPECT_FALSE(preview.mendsFirst);
+
+  // The run then does just that.
+  rename_pass::RunRenamePass();
+  EXPECT_EQ(0, textio::ReadAndClearFailure());
+  std::string console2;
+  for (const std::string& line : console) console2 += line + "\r\n";
+  EXPECT_EQ(console2, fakefs::ConsoleOutput());
+}
+
+TEST_F(RunRenamePassTest, PreviewOfAConfigurationThatCannotBeRead) {
+  fakefs::SetFile(kJournal, "left by a stopped run");
+  rename_pass::Preview preview;
+  EXPECT_EQ(0, rename_pass::PreviewRenamePass(&preview));
+  EXPECT_TRUE(preview.mendsFirst);
+  orvKernel::ResetPluginParams({.SquishPath = "C:\\NODE\\none.cfg"}, "Movionr");
+  EXPECT_NE(0, rename_pass::PreviewRenamePass(&preview));
+  orvKernel::ResetPluginParams({}, "Movionr");
+  EXPECT_NE(0, rename_pass::PreviewRenamePass(&preview));
+  EXPECT_FALSE(textio::FailurePending());
+}
+
+}  // namespace
