@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #if defined(__linux__)
@@ -21,6 +22,24 @@
 
 namespace platform {
 namespace {
+
+// Waits up to `seconds` for flock(fd) to be had. 0, LockBusyError() when
+// the wait ran out, or another error number.
+int FlockWithin(int fd, int seconds) {
+  struct timespec start;
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long waitedMs = (now.tv_sec - start.tv_sec) * 1000LL +
+                               (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (waitedMs >= seconds * 1000LL) return EWOULDBLOCK;
+    struct timespec pause = {0, 20 * 1000 * 1000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
 
 // The configuration names Windows paths; here every backslash is a
 // separator and a leading drive letter names the one file system. A NUL
@@ -177,29 +196,12 @@ int LockDirectoryOf(const std::string& path, int seconds, Handle* lock) {
                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
-  struct timespec start;
-  ::clock_gettime(CLOCK_MONOTONIC, &start);
-  for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      *lock = fd;
-      return 0;
-    }
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      int error = errno;
-      ::close(fd);
-      return error;
-    }
-    struct timespec now;
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    const long long waitedMs = (now.tv_sec - start.tv_sec) * 1000LL +
-                               (now.tv_nsec - start.tv_nsec) / 1000000;
-    if (waitedMs >= seconds * 1000LL) {
-      ::close(fd);
-      return LockBusyError();
-    }
-    struct timespec pause = {0, 20 * 1000 * 1000};
-    ::nanosleep(&pause, nullptr);
+  if (int error = FlockWithin(fd, seconds)) {
+    ::close(fd);
+    return error;
   }
+  *lock = fd;
+  return 0;
 }
 
 int Unlock(Handle lock) { return Close(lock); }
@@ -379,6 +381,140 @@ std::string ErrorText(int error) { return std::strerror(error); }
 void Exit(int code) {
   std::fflush(nullptr);
   std::exit(code);
+}
+
+}  // namespace platform
+
+namespace platform {
+
+int RunProgram(const std::string& program,
+               const std::vector<std::string>& args,
+               const std::string& workdir, bool passInput, ProgramEnd* end) {
+  std::string mappedProgram;
+  std::string mappedDir;
+  if (!MapPath(program, &mappedProgram) || !MapPath(workdir, &mappedDir))
+    return EINVAL;
+  std::vector<std::string> words = {mappedProgram};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  // The child tells a failed start through this pipe; a started program
+  // closes it unseen by exec.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return errno;
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    int error = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    return error;
+  }
+  if (pid == 0) {
+    int error = 0;
+    if (::chdir(mappedDir.c_str()) != 0) error = errno;
+    if (error == 0 && !passInput) {
+      int empty = ::open("/dev/null", O_RDONLY);
+      if (empty < 0 || ::dup2(empty, 0) < 0) error = errno;
+    }
+    if (error == 0) {
+      std::signal(SIGINT, SIG_DFL);
+      std::signal(SIGQUIT, SIG_DFL);
+      std::signal(SIGPIPE, SIG_DFL);
+      ::execv(mappedProgram.c_str(), argv.data());
+      error = errno;
+    }
+    ssize_t ignored = ::write(report[1], &error, sizeof error);
+    (void)ignored;
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  // Ctrl-C reaches the plug-in, which ends by its own rules; this side
+  // stays to report how it ended.
+  struct sigaction ignore = {};
+  struct sigaction oldInt;
+  struct sigaction oldQuit;
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGINT, &ignore, &oldInt);
+  ::sigaction(SIGQUIT, &ignore, &oldQuit);
+  int startError = 0;
+  ssize_t n;
+  do {
+    n = ::read(report[0], &startError, sizeof startError);
+  } while (n < 0 && errno == EINTR);
+  ::close(report[0]);
+  int status = 0;
+  pid_t waited;
+  do {
+    waited = ::waitpid(pid, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  const int waitError = waited < 0 ? errno : 0;
+  ::sigaction(SIGINT, &oldInt, nullptr);
+  ::sigaction(SIGQUIT, &oldQuit, nullptr);
+  if (n == static_cast<ssize_t>(sizeof startError) && startError != 0)
+    return startError;
+  if (waitError != 0) return waitError;
+  end->signaled = WIFSIGNALED(status);
+  end->code = end->signaled ? WTERMSIG(status) : WEXITSTATUS(status);
+  return 0;
+}
+
+int AbsolutePath(const std::string& path, std::string* absolute) {
+  if (!path.empty() && path[0] == '/') {
+    *absolute = path;
+    return 0;
+  }
+  std::string dir(PATH_MAX, '\0');
+  if (::getcwd(dir.data(), dir.size()) == nullptr) return errno;
+  dir.resize(std::strlen(dir.c_str()));
+  std::string rest = path;
+  while (rest.rfind("./", 0) == 0) rest.erase(0, 2);
+  if (rest == ".") rest.clear();
+  *absolute = dir == "/" ? "/" + rest : rest.empty() ? dir : dir + "/" + rest;
+  return 0;
+}
+
+int MakeTemporaryDirectory(std::string* dir) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                        "/orvrun-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return errno;
+  *dir = pattern;
+  return 0;
+}
+
+int RemoveEmptyDirectory(const std::string& dir) {
+  std::string mapped;
+  if (!MapPath(dir, &mapped)) return EINVAL;
+  return ResultOf(::rmdir(mapped.c_str()));
+}
+
+int LockNamedFile(const std::string& path, int seconds, Handle* lock) {
+  *lock = kNoHandle;
+  struct timespec start;
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    int fd;
+    if (int error = OpenFd(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0644, &fd))
+      return error;
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const int left = seconds - static_cast<int>(now.tv_sec - start.tv_sec);
+    if (int error = FlockWithin(fd, left > 0 ? left : 0)) {
+      ::close(fd);
+      return error;
+    }
+    // The holder before may have removed the file: a lock on a name that
+    // no longer leads to it would keep nobody out.
+    FileInfo held;
+    FileInfo named;
+    if (Inspect(fd, &held) == 0 && InspectPath(path, &named) == 0 &&
+        SameFile(held, named)) {
+      *lock = fd;
+      return 0;
+    }
+    ::close(fd);
+  }
 }
 
 }  // namespace platform

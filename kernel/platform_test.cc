@@ -138,4 +138,91 @@ TEST(Platform, ExecutablePathIsAbsolute) {
   EXPECT_EQ('/', path[0]);
 }
 
+// The host's side: starting a program where the host would, and what it
+// gets back.
+TEST(Platform, RunProgramInItsDirectoryWithItsInput) {
+  ScopedTempDir dir;
+  ::mkdir("work", 0755);
+  struct Row {
+    std::vector<std::string> args;
+    bool passInput;
+    bool signaled;
+    int code;
+  };
+  const Row kRows[] = {
+      {{"-c", "pwd > seen; exit 7"}, false, false, 7},
+      {{"-c", "cat > input; exit 0"}, false, false, 0},  // input is empty
+      {{"-c", "kill -KILL $$"}, false, true, 9},
+      {{"-c", "printf '%s|' \"$0\" a\\ b > seen", "x y"}, false, false, 0},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.args.back());
+    platform::ProgramEnd end;
+    ASSERT_EQ(0, platform::RunProgram("/bin/sh", row.args, dir.Dir() + "/work",
+                                      row.passInput, &end));
+    EXPECT_EQ(row.signaled, end.signaled);
+    EXPECT_EQ(row.code, end.code);
+  }
+  EXPECT_EQ("x y|a b|", ScopedTempDir::Read("work/seen"));
+  EXPECT_EQ("", ScopedTempDir::Read("work/input"));
+  platform::ProgramEnd end;
+  EXPECT_EQ(ENOENT, platform::RunProgram(dir.Dir() + "/none", {}, dir.Dir(),
+                                         false, &end));
+  EXPECT_EQ(ENOENT, platform::RunProgram("/bin/sh", {"-c", "true"},
+                                         dir.Dir() + "/none", false, &end));
+}
+
+TEST(Platform, AbsolutePathsFromTheWorkingDirectory) {
+  ScopedTempDir dir;
+  struct Row { std::string in, out; };
+  const Row kRows[] = {
+      {"/srv/fido/squish.cfg", "/srv/fido/squish.cfg"},
+      {"squish.cfg", dir.Dir() + "/squish.cfg"},
+      {"./node/squish.cfg", dir.Dir() + "/node/squish.cfg"},
+      {".", dir.Dir()},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.in);
+    std::string got;
+    ASSERT_EQ(0, platform::AbsolutePath(row.in, &got));
+    EXPECT_EQ(row.out, got);
+  }
+}
+
+TEST(Platform, TemporaryDirectoriesAreNewAndPrivate) {
+  std::string a;
+  std::string b;
+  ASSERT_EQ(0, platform::MakeTemporaryDirectory(&a));
+  ASSERT_EQ(0, platform::MakeTemporaryDirectory(&b));
+  EXPECT_NE(a, b);
+  struct stat st;
+  ASSERT_EQ(0, ::stat(a.c_str(), &st));
+  EXPECT_EQ(0700u, st.st_mode & 07777);
+  ScopedTempDir::Write(a + "/f", "x");
+  EXPECT_NE(0, platform::RemoveEmptyDirectory(a));  // not empty
+  ::unlink((a + "/f").c_str());
+  EXPECT_EQ(0, platform::RemoveEmptyDirectory(a));
+  EXPECT_EQ(0, platform::RemoveEmptyDirectory(b));
+}
+
+TEST(Platform, LockFileKeepsOutOnlyOtherLockers) {
+  ScopedTempDir dir;
+  platform::Handle first;
+  ASSERT_EQ(0, platform::LockNamedFile("Blurbor.dat", 1, &first));
+  ASSERT_TRUE(ScopedTempDir::Has("Blurbor.dat"));  // made when missing
+  // Its bytes stay free to write and read.
+  ScopedTempDir::Write("Blurbor.dat", "SquishPath=x\r\n");
+  EXPECT_EQ("SquishPath=x\r\n", ScopedTempDir::Read("Blurbor.dat"));
+  platform::Handle second;
+  EXPECT_EQ(platform::LockBusyError(),
+            platform::LockNamedFile("Blurbor.dat", 0, &second));
+  // The holder removes the file and lets go: the next locker gets a new
+  // file under the name, not the one removed.
+  ASSERT_EQ(0, platform::Delete("Blurbor.dat"));
+  ASSERT_EQ(0, platform::Unlock(first));
+  ASSERT_EQ(0, platform::LockNamedFile("Blurbor.dat", 1, &second));
+  EXPECT_TRUE(ScopedTempDir::Has("Blurbor.dat"));
+  EXPECT_EQ(0, platform::Unlock(second));
+}
+
 }  // namespace

@@ -270,6 +270,7 @@ int Unlock(Handle lock) {
   // Closing the handle frees the lock too, but only when the system gets
   // round to it; the next run should not wait for that.
   UnlockFile(ToHandle(lock), 0, 0, 1, 0);
+  UnlockFile(ToHandle(lock), 0xFFFFFFFEu, 0x7FFFFFFFu, 1, 0);  // LockNamedFile's
   return Close(lock);
 }
 
@@ -439,6 +440,184 @@ std::string ErrorText(int error) {
 void Exit(int code) {
   std::fflush(nullptr);
   std::exit(code);
+}
+
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// One argument as the C runtime of the started program splits its command
+// line again: in quotes when it holds a blank or a quote, with each quote
+// and the backslashes before a quote doubled as that rule asks.
+std::string QuotedArgument(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos)
+    return arg;
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == '"') quoted.append(2 * backslashes + 1, '\\');
+    else quoted.append(backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, '\\');
+  quoted += '"';
+  return quoted;
+}
+
+// A copy of a standard handle that a started program inherits.
+HANDLE InheritableCopy(HANDLE h) {
+  HANDLE copy = nullptr;
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &copy, 0,
+                       TRUE, DUPLICATE_SAME_ACCESS))
+    return nullptr;
+  return copy;
+}
+
+}  // namespace
+
+int RunProgram(const std::string& program,
+               const std::vector<std::string>& args,
+               const std::string& workdir, bool passInput, ProgramEnd* end) {
+  if (NamesNoFile(program) || NamesNoFile(workdir)) return ERROR_INVALID_NAME;
+  std::string commandLine = QuotedArgument(program);
+  for (const std::string& arg : args) {
+    commandLine += ' ';
+    commandLine += QuotedArgument(arg);
+  }
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE input = passInput
+                     ? InheritableCopy(GetStdHandle(STD_INPUT_HANDLE))
+                     : CreateFileA("NUL", GENERIC_READ, kShareAll, &inherit,
+                                   OPEN_EXISTING, 0, nullptr);
+  if (input == INVALID_HANDLE_VALUE) input = nullptr;
+  HANDLE output = InheritableCopy(GetStdHandle(STD_OUTPUT_HANDLE));
+  HANDLE error = InheritableCopy(GetStdHandle(STD_ERROR_HANDLE));
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = output;
+  startup.hStdError = error;
+  PROCESS_INFORMATION process = {};
+  // Ctrl-C reaches the plug-in, which ends by its own rules; this side
+  // stays to report how it ended.
+  SetConsoleCtrlHandler(nullptr, TRUE);
+  const BOOL started = CreateProcessA(
+      program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+      workdir.c_str(), &startup, &process);
+  const int startError = started ? 0 : LastError();
+  for (HANDLE h : {input, output, error})
+    if (h != nullptr) CloseHandle(h);
+  int result = startError;
+  if (started) {
+    CloseHandle(process.hThread);
+    DWORD code = 0;
+    if (WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(process.hProcess, &code)) {
+      result = LastError();
+    } else {
+      end->signaled = false;
+      end->code = static_cast<int>(code);
+    }
+    CloseHandle(process.hProcess);
+  }
+  SetConsoleCtrlHandler(nullptr, FALSE);
+  return result;
+}
+
+int AbsolutePath(const std::string& path, std::string* absolute) {
+  if (NamesNoFile(path)) return ERROR_INVALID_NAME;
+  std::string full(MAX_PATH, '\0');
+  for (;;) {
+    DWORD n = GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()),
+                               full.data(), nullptr);
+    if (n == 0) return LastError();
+    if (n < full.size()) {
+      full.resize(n);
+      *absolute = full;
+      return 0;
+    }
+    full.resize(n + 1);
+  }
+}
+
+int MakeTemporaryDirectory(std::string* dir) {
+  std::string base(MAX_PATH + 1, '\0');
+  DWORD n = GetTempPathA(static_cast<DWORD>(base.size()), base.data());
+  if (n == 0 || n > base.size()) return LastError();
+  base.resize(n);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::uint32_t draw = 0;
+    if (int error = RandomBelow(0xFFFFFFFFu, &draw)) return error;
+    char name[32];
+    std::snprintf(name, sizeof name, "orvrun-%08x", draw);
+    const std::string path = base + name;
+    // The new directory inherits the permissions of the user's own place
+    // for temporary files, which others may not enter.
+    if (CreateDirectoryA(path.c_str(), nullptr)) {
+      *dir = path;
+      return 0;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return LastError();
+  }
+  return ERROR_ALREADY_EXISTS;
+}
+
+int RemoveEmptyDirectory(const std::string& dir) {
+  if (NamesNoFile(dir)) return ERROR_INVALID_NAME;
+  return RemoveDirectoryA(dir.c_str()) ? 0 : LastError();
+}
+
+int LockNamedFile(const std::string& path, int seconds, Handle* lock) {
+  *lock = kNoHandle;
+  if (NamesNoFile(path)) return ERROR_INVALID_NAME;
+  const ULONGLONG start = GetTickCount64();
+  const ULONGLONG wait = seconds > 0 ? 1000ull * seconds : 0;
+  for (;;) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      // A file that a holder deleted stays until its last handle closes,
+      // and nobody may open it until then.
+      if (GetLastError() != ERROR_ACCESS_DENIED ||
+          GetTickCount64() - start >= wait)
+        return LastError();
+      Sleep(50);
+      continue;
+    }
+    // The lock stands far past the end of the file, so that the bytes
+    // themselves stay free for the plug-in to read.
+    for (;;) {
+      OVERLAPPED at = {};
+      at.Offset = 0xFFFFFFFEu;
+      at.OffsetHigh = 0x7FFFFFFFu;
+      if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                     1, 0, &at))
+        break;
+      int error = LastError();
+      if ((error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) ||
+          GetTickCount64() - start >= wait) {
+        CloseHandle(h);
+        return error == ERROR_IO_PENDING ? LockBusyError() : error;
+      }
+      Sleep(50);
+    }
+    FileInfo held;
+    FileInfo named;
+    if (Describe(h, &held) == 0 && InspectPath(path, &named) == 0 &&
+        SameFile(held, named)) {
+      *lock = FromHandle(h);
+      return 0;
+    }
+    CloseHandle(h);
+  }
 }
 
 }  // namespace platform

@@ -524,3 +524,59 @@ TEST(WinPlatform, RandomDrawsStayBelowTheBound) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host's side: a program started in its directory, and its exit code.
+TEST_F(WinTempDir, RunProgramInItsDirectory) {
+  ASSERT_TRUE(CreateDirectoryA("work dir", nullptr));
+  char system[MAX_PATH];
+  ASSERT_NE(0u, GetSystemDirectoryA(system, sizeof system));
+  const std::string cmd = std::string(system) + "\\cmd.exe";
+  platform::ProgramEnd end;
+  ASSERT_EQ(0, platform::RunProgram(cmd, {"/c", "cd > seen.txt & exit 7"},
+                                    dir_ + "\\work dir", false, &end));
+  EXPECT_FALSE(end.signaled);
+  EXPECT_EQ(7, end.code);
+  EXPECT_NE(std::string::npos, Get("work dir\\seen.txt").find("work dir"));
+  EXPECT_NE(0, platform::RunProgram(dir_ + "\\none.exe", {}, dir_, false, &end));
+}
+
+TEST_F(WinTempDir, AbsolutePathsAndTemporaryDirectories) {
+  std::string full;
+  ASSERT_EQ(0, platform::AbsolutePath("squish.cfg", &full));
+  EXPECT_EQ(dir_ + "\\squish.cfg", full);
+  ASSERT_EQ(0, platform::AbsolutePath("C:\\fido\\squish.cfg", &full));
+  EXPECT_EQ("C:\\fido\\squish.cfg", full);
+  std::string a;
+  std::string b;
+  ASSERT_EQ(0, platform::MakeTemporaryDirectory(&a));
+  ASSERT_EQ(0, platform::MakeTemporaryDirectory(&b));
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(Stands(a));
+  EXPECT_EQ(0, platform::RemoveEmptyDirectory(a));
+  EXPECT_EQ(0, platform::RemoveEmptyDirectory(b));
+  EXPECT_FALSE(Stands(a));
+}
+
+TEST_F(WinTempDir, LockFileKeepsOutOnlyOtherLockers) {
+  platform::Handle first;
+  ASSERT_EQ(0, platform::LockNamedFile("Blurbor.dat", 1, &first));
+  ASSERT_TRUE(Has("Blurbor.dat"));
+  // Its bytes stay free for the plug-in to write and read.
+  platform::Handle w;
+  ASSERT_EQ(0, platform::OpenWrite("Blurbor.dat", &w));
+  ASSERT_EQ(0, platform::Write(w, "SquishPath=x\r\n", 14));
+  ASSERT_EQ(0, platform::Close(w));
+  EXPECT_EQ("SquishPath=x\r\n", Get("Blurbor.dat"));
+  platform::Handle second;
+  EXPECT_EQ(platform::LockBusyError(),
+            platform::LockNamedFile("Blurbor.dat", 0, &second));
+  ASSERT_EQ(0, platform::Delete("Blurbor.dat"));
+  ASSERT_EQ(0, platform::Unlock(first));
+  ASSERT_EQ(0, platform::LockNamedFile("Blurbor.dat", 2, &second));
+  EXPECT_TRUE(Has("Blurbor.dat"));
+  EXPECT_EQ(0, platform::Unlock(second));
+}
+
+}  // namespace
