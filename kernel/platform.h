@@ -161,15 +161,24 @@ struct ProgramEnd {
 
 // Starts `program` with `args` (after its own name) in the directory
 // `workdir`, and waits for it to end. Its standard output and error are
-// this process's; its standard input is this process's when `passInput`,
-// and empty otherwise. Fails when the program cannot be started.
+// this process's, or go to the file `outputPath` when one is named; its
+// standard input is this process's when `passInput`, and empty otherwise.
+// Fails when the program cannot be started.
 int RunProgram(const std::string& program,
                const std::vector<std::string>& args,
-               const std::string& workdir, bool passInput, ProgramEnd* end);
+               const std::string& workdir, bool passInput,
+               const std::string& outputPath, ProgramEnd* end);
+
+// The separator this system writes its own paths with: '/' on POSIX,
+// where a path given as the plug-ins take it has '\' in its place.
+char NativeSeparator();
 
 // The path the system reaches `path` by from the working directory: the
 // path itself when it is absolute, else the working directory and the path.
 int AbsolutePath(const std::string& path, std::string* absolute);
+
+// Makes `dir` the process's working directory.
+int ChangeDirectory(const std::string& dir);
 
 // Makes a new, empty directory that only this user may enter, in the
 // system's place for temporary files.

@@ -389,10 +389,13 @@ namespace platform {
 
 int RunProgram(const std::string& program,
                const std::vector<std::string>& args,
-               const std::string& workdir, bool passInput, ProgramEnd* end) {
+               const std::string& workdir, bool passInput,
+               const std::string& outputPath, ProgramEnd* end) {
   std::string mappedProgram;
   std::string mappedDir;
-  if (!MapPath(program, &mappedProgram) || !MapPath(workdir, &mappedDir))
+  std::string mappedOutput;
+  if (!MapPath(program, &mappedProgram) || !MapPath(workdir, &mappedDir) ||
+      !MapPath(outputPath, &mappedOutput))
     return EINVAL;
   std::vector<std::string> words = {mappedProgram};
   words.insert(words.end(), args.begin(), args.end());
@@ -416,6 +419,10 @@ int RunProgram(const std::string& program,
     if (error == 0 && !passInput) {
       int empty = ::open("/dev/null", O_RDONLY);
       if (empty < 0 || ::dup2(empty, 0) < 0) error = errno;
+    }
+    if (error == 0 && !mappedOutput.empty()) {
+      int out = ::open(mappedOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) error = errno;
     }
     if (error == 0) {
       std::signal(SIGINT, SIG_DFL);
@@ -459,6 +466,8 @@ int RunProgram(const std::string& program,
   return 0;
 }
 
+char NativeSeparator() { return '/'; }
+
 int AbsolutePath(const std::string& path, std::string* absolute) {
   if (!path.empty() && path[0] == '/') {
     *absolute = path;
@@ -472,6 +481,12 @@ int AbsolutePath(const std::string& path, std::string* absolute) {
   if (rest == ".") rest.clear();
   *absolute = dir == "/" ? "/" + rest : rest.empty() ? dir : dir + "/" + rest;
   return 0;
+}
+
+int ChangeDirectory(const std::string& dir) {
+  std::string mapped;
+  if (!MapPath(dir, &mapped)) return EINVAL;
+  return ResultOf(::chdir(mapped.c_str()));
 }
 
 int MakeTemporaryDirectory(std::string* dir) {

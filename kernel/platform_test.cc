@@ -159,17 +159,22 @@ TEST(Platform, RunProgramInItsDirectoryWithItsInput) {
     SCOPED_TRACE(row.args.back());
     platform::ProgramEnd end;
     ASSERT_EQ(0, platform::RunProgram("/bin/sh", row.args, dir.Dir() + "/work",
-                                      row.passInput, &end));
+                                      row.passInput, "", &end));
     EXPECT_EQ(row.signaled, end.signaled);
     EXPECT_EQ(row.code, end.code);
   }
+  platform::ProgramEnd said;
+  ASSERT_EQ(0, platform::RunProgram("/bin/sh", {"-c", "echo out; echo err >&2"},
+                                    dir.Dir(), false, dir.Dir() + "/console",
+                                    &said));
+  EXPECT_EQ("out\nerr\n", ScopedTempDir::Read("console"));
   EXPECT_EQ("x y|a b|", ScopedTempDir::Read("work/seen"));
   EXPECT_EQ("", ScopedTempDir::Read("work/input"));
   platform::ProgramEnd end;
   EXPECT_EQ(ENOENT, platform::RunProgram(dir.Dir() + "/none", {}, dir.Dir(),
-                                         false, &end));
+                                         false, "", &end));
   EXPECT_EQ(ENOENT, platform::RunProgram("/bin/sh", {"-c", "true"},
-                                         dir.Dir() + "/none", false, &end));
+                                         dir.Dir() + "/none", false, "", &end));
 }
 
 TEST(Platform, AbsolutePathsFromTheWorkingDirectory) {
@@ -187,6 +192,15 @@ TEST(Platform, AbsolutePathsFromTheWorkingDirectory) {
     ASSERT_EQ(0, platform::AbsolutePath(row.in, &got));
     EXPECT_EQ(row.out, got);
   }
+}
+
+TEST(Platform, ChangeDirectory) {
+  ScopedTempDir dir;
+  ::mkdir("node", 0755);
+  ASSERT_EQ(0, platform::ChangeDirectory("node"));
+  ScopedTempDir::Write("here", "x");
+  EXPECT_TRUE(ScopedTempDir::Has(dir.Dir() + "/node/here"));
+  EXPECT_EQ(ENOENT, platform::ChangeDirectory("none"));
 }
 
 TEST(Platform, TemporaryDirectoriesAreNewAndPrivate) {

@@ -484,8 +484,10 @@ HANDLE InheritableCopy(HANDLE h) {
 
 int RunProgram(const std::string& program,
                const std::vector<std::string>& args,
-               const std::string& workdir, bool passInput, ProgramEnd* end) {
-  if (NamesNoFile(program) || NamesNoFile(workdir)) return ERROR_INVALID_NAME;
+               const std::string& workdir, bool passInput,
+               const std::string& outputPath, ProgramEnd* end) {
+  if (NamesNoFile(program) || NamesNoFile(workdir) || NamesNoFile(outputPath))
+    return ERROR_INVALID_NAME;
   std::string commandLine = QuotedArgument(program);
   for (const std::string& arg : args) {
     commandLine += ' ';
@@ -497,8 +499,21 @@ int RunProgram(const std::string& program,
                      : CreateFileA("NUL", GENERIC_READ, kShareAll, &inherit,
                                    OPEN_EXISTING, 0, nullptr);
   if (input == INVALID_HANDLE_VALUE) input = nullptr;
-  HANDLE output = InheritableCopy(GetStdHandle(STD_OUTPUT_HANDLE));
-  HANDLE error = InheritableCopy(GetStdHandle(STD_ERROR_HANDLE));
+  HANDLE output = nullptr;
+  HANDLE error = nullptr;
+  if (outputPath.empty()) {
+    output = InheritableCopy(GetStdHandle(STD_OUTPUT_HANDLE));
+    error = InheritableCopy(GetStdHandle(STD_ERROR_HANDLE));
+  } else {
+    output = CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                         &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (output == INVALID_HANDLE_VALUE) {
+      const int failed = LastError();
+      if (input != nullptr) CloseHandle(input);
+      return failed;
+    }
+    error = InheritableCopy(output);
+  }
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -532,6 +547,8 @@ int RunProgram(const std::string& program,
   return result;
 }
 
+char NativeSeparator() { return '\\'; }
+
 int AbsolutePath(const std::string& path, std::string* absolute) {
   if (NamesNoFile(path)) return ERROR_INVALID_NAME;
   std::string full(MAX_PATH, '\0');
@@ -546,6 +563,11 @@ int AbsolutePath(const std::string& path, std::string* absolute) {
     }
     full.resize(n + 1);
   }
+}
+
+int ChangeDirectory(const std::string& dir) {
+  if (NamesNoFile(dir)) return ERROR_INVALID_NAME;
+  return SetCurrentDirectoryA(dir.c_str()) ? 0 : LastError();
 }
 
 int MakeTemporaryDirectory(std::string* dir) {

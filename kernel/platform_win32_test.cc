@@ -535,11 +535,14 @@ TEST_F(WinTempDir, RunProgramInItsDirectory) {
   const std::string cmd = std::string(system) + "\\cmd.exe";
   platform::ProgramEnd end;
   ASSERT_EQ(0, platform::RunProgram(cmd, {"/c", "cd > seen.txt & exit 7"},
-                                    dir_ + "\\work dir", false, &end));
+                                    dir_ + "\\work dir", false, "", &end));
   EXPECT_FALSE(end.signaled);
   EXPECT_EQ(7, end.code);
   EXPECT_NE(std::string::npos, Get("work dir\\seen.txt").find("work dir"));
-  EXPECT_NE(0, platform::RunProgram(dir_ + "\\none.exe", {}, dir_, false, &end));
+  ASSERT_EQ(0, platform::RunProgram(cmd, {"/c", "echo said"}, dir_, false,
+                                    dir_ + "\\console.txt", &end));
+  EXPECT_EQ("said\r\n", Get("console.txt"));
+  EXPECT_NE(0, platform::RunProgram(dir_ + "\\none.exe", {}, dir_, false, "", &end));
 }
 
 TEST_F(WinTempDir, AbsolutePathsAndTemporaryDirectories) {

@@ -1,0 +1,147 @@
+// Making a job ready.
+#include "orvrun/job.h"
+
+#include <cstdio>
+
+#include "kernel/platform.h"
+#include "kernel/safe_edit.h"
+#include "orvrun/node_files.h"
+
+namespace orvrun {
+namespace {
+
+constexpr int kBackupPositions = 36;
+
+// The directory of the running program, where the plug-ins stand beside
+// it.
+std::string OwnDirectory() {
+  const std::string self = platform::ExecutablePath();
+  const std::size_t cut = self.find_last_of("\\/");
+  return cut == std::string::npos ? "." : self.substr(0, cut);
+}
+
+// The path as the plug-ins take it, absolute; false with a message for a
+// path that cannot reach them whole.
+bool HandOverPath(const std::string& what, const std::string& given,
+                  std::string* handed, std::string* error, int* status) {
+  std::string absolute;
+  if (int failed = platform::AbsolutePath(given, &absolute)) {
+    *error = "cannot find " + what + " " + given + ": " +
+             platform::ErrorText(failed);
+    *status = kHostFailed;
+    return false;
+  }
+  // The plug-ins read every backslash as a separator.
+  if (platform::NativeSeparator() != '\\' &&
+      absolute.find('\\') != std::string::npos) {
+    *error = what + " " + absolute +
+             " holds a backslash, which the plug-ins read as a separator";
+    *status = kUsage;
+    return false;
+  }
+  *handed = PluginForm(absolute);
+  return true;
+}
+
+}  // namespace
+
+std::string Join(const std::string& dir, const std::string& name) {
+  if (!dir.empty() && (dir.back() == '\\' || dir.back() == '/'))
+    return dir + name;
+  return dir + "\\" + name;
+}
+
+std::vector<std::string> BackupsBeside(const PluginInfo& plugin,
+                                       const std::string& file) {
+  std::vector<std::string> standing;
+  for (int position = 1; position <= kBackupPositions; ++position) {
+    const std::string path =
+        Beside(file, std::string(plugin.backupStem) +
+                         safe_edit::BackupSuffixAt(position) + ".bak");
+    platform::FileInfo info;
+    if (platform::InspectPath(path, &info) == 0) standing.push_back(path);
+  }
+  return standing;
+}
+
+int WriteParameterFile(const std::string& path, const Job& job,
+                       const std::string& edited) {
+  std::string text;
+  for (const auto& [key, value] : job.params)
+    text += key + "=" + (key == job.plugin->editedKey ? edited : value) + "\r\n";
+  return WriteWholeFile(path, text);
+}
+
+void Complain(const std::string& message) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+}
+
+bool PrepareJob(const Invocation& invocation, Job* job, std::string* error,
+                int* status) {
+  *job = Job();
+  *status = kHostFailed;
+  job->plugin = invocation.plugin;
+  job->input = invocation.input;
+  job->keep = invocation.keep;
+  if (!HandOverPath("the working directory",
+                    invocation.workdir.empty() ? "." : invocation.workdir,
+                    &job->workdir, error, status))
+    return false;
+  platform::FileInfo info;
+  if (int failed = platform::InspectPath(job->workdir, &info)) {
+    *error = "cannot use the working directory " + NativeForm(job->workdir) +
+             ": " + platform::ErrorText(failed);
+    return false;
+  }
+  for (auto [key, value] : invocation.params) {
+    for (const std::string& pathKey : invocation.pathKeys)
+      if (pathKey == key &&
+          !HandOverPath(key == "Edit1" ? "the include file" : "the configuration",
+                        value, &value, error, status))
+        return false;
+    if (std::string why = RefusedValue(value); !why.empty()) {
+      *error = "the value of " + key + ", " + value + ", " + why;
+      *status = kUsage;
+      return false;
+    }
+    job->params.emplace_back(key, value);
+  }
+  const std::string edited = ParamValue(invocation, job->plugin->editedKey);
+  if (!edited.empty()) {
+    for (const auto& [key, value] : job->params)
+      if (key == job->plugin->editedKey) job->edited = value;
+    // The plug-in edits the file a link leads to, and keeps its backups
+    // beside that file.
+    std::string target;
+    if (platform::ResolveLinks(job->edited, &target) == 0) job->edited = target;
+  }
+  if (!invocation.list.empty() &&
+      !HandOverPath("the description list", invocation.list, &job->list, error,
+                    status))
+    return false;
+  job->program = invocation.pluginPath;
+  if (job->program.empty()) {
+    job->program = OwnDirectory() + platform::NativeSeparator() +
+                   job->plugin->name +
+                   (platform::NativeSeparator() == '\\' ? ".exe" : "");
+  }
+  if (int failed = platform::InspectPath(job->program, &info)) {
+    *error = "cannot find the plug-in " + job->program + ": " +
+             platform::ErrorText(failed);
+    return false;
+  }
+  // Every path of the job is absolute by now. Base paths in a
+  // configuration may be relative to the working directory, and the run's
+  // plan, worked out here, must read them as the plug-in does.
+  if (int failed = platform::ChangeDirectory(job->workdir)) {
+    *error = "cannot enter the working directory " + NativeForm(job->workdir) +
+             ": " + platform::ErrorText(failed);
+    return false;
+  }
+  *status = kCompleted;
+  return true;
+}
+
+}  // namespace orvrun
