@@ -132,6 +132,7 @@ Result Scratch::Run(const std::string& program,
   for (const std::string& c : Command(program)) command.push_back(c);
   for (const std::string& a : options.args) command.push_back(a);
   std::string captured = dir_ + ".stdout";
+  std::string capturedErr = dir_ + ".stderr";
   std::string input = dir_ + ".stdin";
   if (!options.stdinText.empty()) {
     std::ofstream in(input, std::ios::binary);
@@ -147,6 +148,11 @@ Result Scratch::Run(const std::string& program,
     if (in < 0 || out < 0 || ::chdir(dir_.c_str()) != 0) ::_exit(127);
     ::dup2(in, 0);
     ::dup2(out, 1);
+    if (options.captureErr) {
+      int err = ::open(capturedErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (err < 0) ::_exit(127);
+      ::dup2(err, 2);
+    }
     if (options.umask >= 0) ::umask(static_cast<mode_t>(options.umask));
     if (options.gid >= 0 &&
         (::setgroups(0, nullptr) != 0 || ::setgid(options.gid) != 0))
@@ -168,7 +174,9 @@ Result Scratch::Run(const std::string& program,
   Result result;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.out = options.stdoutPath.empty() ? ReadAll(captured) : std::string();
+  if (options.captureErr) result.err = ReadAll(capturedErr);
   ::unlink(captured.c_str());
+  ::unlink(capturedErr.c_str());
   ::unlink(input.c_str());
   return result;
 }

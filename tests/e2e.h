@@ -16,6 +16,7 @@ namespace e2e {
 struct Result {
   std::string out;  // every byte of standard output
   int exitCode;     // the exit status, or -1 when killed by a signal
+  std::string err;  // standard error, when RunOptions::captureErr asks
 };
 
 struct RunOptions {
@@ -30,6 +31,7 @@ struct RunOptions {
   int uid = -1;    // the user the program runs as, groups dropped; -1: ours
   int gid = -1;    // its group
   int umask = -1;  // its file mode creation mask; -1: ours
+  bool captureErr = false;  // standard error into Result::err; else ours
 };
 
 // A scratch directory under /tmp, made fresh and removed at the end.

@@ -1,0 +1,321 @@
+// orvrun run for real in a scratch node: it leaves what the host's hand-off
+// leaves, its preview touches nothing, its undo puts back every byte and
+// every base name, and each failure is said in words with its own status.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "tests/e2e.h"
+
+namespace {
+
+using Tree = std::map<std::string, std::string>;
+using Args = std::vector<std::string>;
+
+const char kConfig[] =
+    "; a node\r\n"
+    "NetArea NETMAIL mail\\netmail -$\r\n"
+    "EchoArea  FIDO.SYSOP  mail\\AUTO0001 -$ 2:5020/1\r\n"
+    "EchoArea\tLOCAL.TALK\tmail\\talk\t-b Squish -a 2:5020/9 2:5020/1\r\n"
+    "EchoArea SU.GENERAL mail\\AUTO0002 -$ -$n\"Old text\" 2:5020/2\r\n";
+const char kList[] =
+    "FIDO.SYSOP  Sysops' talk\r\nLOCAL.TALK Local chat\r\n"
+    "SU.GENERAL General talk\r\n";
+const char kInclude[] =
+    "; GoldED areas\r\n"
+    "AREADEF FIDO.SYSOP \"Sysops\" 0 Echo Squish mail\\AUTO0001\r\n"
+    "  AREADEF GONE.AREA x 0 Echo Squish mail\\gone\r\n"
+    "AREADEF LOCAL.TALK x 0 Echo Squish mail\\talk\r\n";
+const char* const kExts[] = {".sqd", ".sqi", ".sql", ".sqp"};
+
+void MakeNode(const e2e::Scratch& node) {
+  node.MakeDir("mail");
+  node.Write("squish.cfg", kConfig);
+  node.Write("echo.na", kList);
+  node.Write("goldarea.inc", kInclude);
+  for (const char* ext : kExts) {
+    node.Write(std::string("mail/AUTO0001") + ext, std::string("one") + ext);
+    node.Write(std::string("mail/AUTO0002") + ext, std::string("two") + ext);
+  }
+}
+
+e2e::Result Orvrun(const e2e::Scratch& node, const Args& args) {
+  e2e::RunOptions options;
+  options.args = args;
+  options.captureErr = true;
+  return node.Run("orvrun", options);
+}
+
+// The tree without the files named, and with the drawn character of each
+// backup name taken out: two runs draw their own.
+Tree Comparable(const Tree& tree, const std::vector<std::string>& without) {
+  static const std::regex kBackup(
+      "(squish\\.cfg\\.areas|squish\\.cfg\\.|goldarea\\.inc\\. )"
+      "[1234567890_abcdefghijklmnopstuvwxyz]?\\.bak");
+  Tree out;
+  for (const auto& [name, bytes] : tree) {
+    bool dropped = false;
+    for (const std::string& w : without) dropped |= name == w;
+    if (!dropped) out[std::regex_replace(name, kBackup, "$1#.bak")] = bytes;
+  }
+  return out;
+}
+
+// Output lines of orvrun's own, which Windows writes with CR LF.
+std::string Unix(std::string text) {
+  std::string out;
+  for (char c : text)
+    if (c != '\r') out += c;
+  return out;
+}
+
+// What orvrun prints for a path of the node: with this system's separator.
+std::string Native(const std::string& path) {
+  std::string out = path;
+  for (char& c : out)
+    if (c == '\\' || c == '/') c = e2e::UnderRunner() ? '\\' : '/';
+  return out;
+}
+
+struct HandOff {
+  const char* plugin;
+  const char* stem;
+  std::vector<std::pair<std::string, std::string>> params;  // paths as names
+  Args options;
+  const char* record;
+};
+
+const HandOff kHandOffs[] = {
+    {"blurbo", "Blurbor", {{"SquishPath", "squish.cfg"}, {"Check1", "TRUE"}},
+     {"--config", "squish.cfg", "--list", "echo.na", "--replace"},
+     "squish.cfg.blurbo.undo"},
+    {"pmovion", "Movionr",
+     {{"SquishPath", "squish.cfg"}, {"Check1", "TRUE"}, {"Edit1", "_"}},
+     {"--config", "squish.cfg", "--dot", "_"}, "squish.cfg.pmovion.undo"},
+    {"sweepo", "Sweepor",
+     {{"SquishPath", "squish.cfg"}, {"Edit1", "goldarea.inc"}},
+     {"--config", "squish.cfg", "--include", "goldarea.inc"},
+     "goldarea.inc.sweepo.undo"},
+};
+
+TEST(Orvrun, LeavesWhatTheHostsHandOffLeaves) {
+  for (const HandOff& handOff : kHandOffs) {
+    SCOPED_TRACE(handOff.plugin);
+    e2e::Scratch host;
+    MakeNode(host);
+    std::vector<std::pair<std::string, std::string>> params;
+    for (const auto& [key, value] : handOff.params)
+      params.emplace_back(key, key == "SquishPath" || value == "goldarea.inc"
+                                   ? host.WinPath(value) : value);
+    host.Write(std::string(handOff.stem) + ".dat", e2e::Params(params));
+    host.Write("blurbor.dsc", kList);
+    const e2e::Result hosted = host.Run(handOff.plugin);
+    ASSERT_EQ(100, hosted.exitCode);
+
+    e2e::Scratch node;
+    MakeNode(node);
+    Args args = {handOff.plugin};
+    args.insert(args.end(), handOff.options.begin(), handOff.options.end());
+    const e2e::Result run = Orvrun(node, args);
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ(hosted.out, run.out);  // the console passed through
+    const std::string stem = handOff.stem;
+    EXPECT_EQ(Comparable(host.Tree(), {stem + ".dat", stem + ".End", "blurbor.dsc"}),
+              Comparable(node.Tree(), {handOff.record}));
+    EXPECT_TRUE(node.Has(handOff.record));
+  }
+}
+
+TEST(Orvrun, DryRunShowsTheChangesAndTouchesNothing) {
+  struct Row {
+    Args args;
+    std::vector<std::string> shown;
+  };
+  const Row kRows[] = {
+      {{"blurbo", "--config", "squish.cfg", "--list", "echo.na", "--dry-run"},
+       {"-EchoArea  FIDO.SYSOP  mail\\AUTO0001 -$ 2:5020/1\n"
+        "-EchoArea\tLOCAL.TALK\tmail\\talk\t-b Squish -a 2:5020/9 2:5020/1\n",
+        "+EchoArea FIDO.SYSOP mail\\AUTO0001 -$  -$n\"Sysops' talk\" 2:5020/1\n",
+        "+EchoArea\tLOCAL.TALK\tmail\\talk\t -d \"Local chat\" -b Squish -a "
+        "2:5020/9 2:5020/1\n"}},
+      {{"pmovion", "--config", "squish.cfg", "--dot", "_", "--dry-run"},
+       {"+EchoArea FIDO.SYSOP mail\\FIDO_SYSOP -$ 2:5020/1\n",
+        "mail\\AUTO0001 -> FIDO.SYSOP :Renamed 4 files\n",
+        Native("mail/AUTO0002.sqp") + " -> " + Native("mail/SU_GENERAL.sqp") + "\n"}},
+      {{"sweepo", "--config", "squish.cfg", "--include", "goldarea.inc",
+        "--dry-run"},
+       {"@@ -1,4 +1,3 @@\n ; GoldED areas\n AREADEF FIDO.SYSOP",
+        "-  AREADEF GONE.AREA x 0 Echo Squish mail\\gone\n"}},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.args[0]);
+    e2e::Scratch node;
+    MakeNode(node);
+    const Tree before = node.Tree();
+    const e2e::Result run = Orvrun(node, row.args);
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ(before, node.Tree());
+    for (const std::string& shown : row.shown)
+      EXPECT_NE(std::string::npos, Unix(run.out).find(shown))
+          << shown << "\nin:\n" << run.out;
+  }
+}
+
+TEST(Orvrun, UndoPutsBackEveryByteAndEveryBaseName) {
+  e2e::Scratch node;
+  MakeNode(node);
+  const Tree original = node.Tree();
+  for (const HandOff& handOff : kHandOffs) {
+    Args args = {handOff.plugin};
+    args.insert(args.end(), handOff.options.begin(), handOff.options.end());
+    ASSERT_EQ(0, Orvrun(node, args).exitCode) << handOff.plugin;
+  }
+  ASSERT_TRUE(node.Has("mail/SU_GENERAL.sqd"));
+  // blurbo's run is not the last on squish.cfg: its undo is refused, and
+  // nothing moves.
+  const Tree edited = node.Tree();
+  e2e::Result refused =
+      Orvrun(node, {"blurbo", "--config", "squish.cfg", "--undo"});
+  EXPECT_EQ(8, refused.exitCode);
+  EXPECT_NE(std::string::npos,
+            refused.err.find("squish.cfg has changed since that run"))
+      << refused.err;
+  EXPECT_EQ(edited, node.Tree());
+  for (auto it = std::rbegin(kHandOffs); it != std::rend(kHandOffs); ++it) {
+    SCOPED_TRACE(it->plugin);
+    Args args = {it->plugin, "--undo", it->options[0], it->options[1]};
+    if (std::string(it->plugin) == "sweepo")
+      args = {it->plugin, "--undo", "--include", "goldarea.inc"};
+    const e2e::Result undone = Orvrun(node, args);
+    EXPECT_EQ(0, undone.exitCode) << undone.err;
+    EXPECT_FALSE(node.Has(it->record));
+  }
+  EXPECT_EQ(original, node.Tree());
+  const e2e::Result again =
+      Orvrun(node, {"pmovion", "--config", "squish.cfg", "--undo"});
+  EXPECT_EQ(8, again.exitCode);
+  EXPECT_NE(std::string::npos, again.err.find("no run of pmovion through orvrun"))
+      << again.err;
+}
+
+TEST(Orvrun, FailuresAreSaidInWordsWithTheirStatus) {
+  struct Row {
+    const char* what;
+    Args args;
+    int status;
+    std::vector<std::string> said;  // in standard error
+    const char* left = "";          // a file the failing plug-in leaves
+  };
+  // Long enough that its absolute path passes 255 characters, short enough
+  // that Windows still names a file by it.
+  const std::string longName(257 - e2e::Scratch().Dir().size() - 1, 'x');
+  const Row kRows[] = {
+      {"no configuration", {"blurbo", "--config", "none.cfg", "--list", "echo.na"},
+       1, {"blurbo: cannot open the Squish configuration ", "none.cfg (01)"}},
+      {"no list", {"blurbo", "--config", "squish.cfg"}, 5,
+       {"blurbo: cannot open the description list ",
+        Native("/blurbor.dsc") + " (05)"},
+       "squish_.cfg.tmp"},
+      {"no include file",
+       {"sweepo", "--config", "squish.cfg", "--include", "none.inc"}, 4,
+       {"sweepo: cannot open the include file ", "none.inc, or must leave it alone"},
+},
+      {"a wrong option", {"blurbo", "--bogus"}, 2,
+       {"orvrun: unknown option '--bogus' for blurbo\nusage: orvrun "}},
+      {"a wrong plug-in", {"blurbx"}, 2,
+       {"orvrun: unknown plug-in 'blurbx' (blurbo, pmovion or sweepo)\n"}},
+      {"a missing value", {"pmovion", "--config"}, 2,
+       {"orvrun: --config needs a value\n"}},
+      {"a path too long for the parameter file",
+       {"blurbo", "--config", longName}, 2, {"is longer than 255 characters"},
+},
+      {"a list that would overwrite the node's own",
+       {"blurbo", "--config", "squish.cfg", "--list", "other.na"}, 8,
+       {"blurbor.dsc stands already; orvrun does not overwrite it"}},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.what);
+    e2e::Scratch node;
+    MakeNode(node);
+    if (std::string(row.what) == "a list that would overwrite the node's own") {
+      node.Write("blurbor.dsc", kList);
+      node.Write("other.na", kList);
+    }
+    const Tree before = node.Tree();
+    const e2e::Result run = Orvrun(node, row.args);
+    EXPECT_EQ(row.status, run.exitCode);
+    for (const std::string& said : row.said)
+      EXPECT_NE(std::string::npos, Unix(run.err).find(said)) << said << "\nin: "
+                                                             << run.err;
+    Tree after = node.Tree();
+    after.erase(row.left);
+    EXPECT_EQ(before, after);
+  }
+}
+
+TEST(Orvrun, FailedRunsSayWhetherTheFileChanged) {
+  e2e::Scratch node;
+  MakeNode(node);
+  node.Write("blurbor.dsc", kList);
+  // Every backup name taken: the run cannot keep the old file, so it
+  // replaces nothing and ends with no code.
+  const std::string kSuffixes = "1234567890_abcdefghijklmnopstuvwxyz";
+  for (std::size_t i = 0; i <= kSuffixes.size(); ++i)
+    node.Write("squish.cfg.areas" + kSuffixes.substr(i, 1) + ".bak", "taken");
+  e2e::Result run = Orvrun(node, {"blurbo", "--config", "squish.cfg"});
+  EXPECT_EQ(6, run.exitCode);
+  EXPECT_NE(std::string::npos,
+            run.err.find("blurbo: ended by an I/O error; the configuration is "
+                         "unchanged"))
+      << run.err;
+  EXPECT_EQ(kConfig, node.Read("squish.cfg"));
+
+  // A full disk under sweepo's temporary file ends it at once.
+  e2e::Scratch full;
+  MakeNode(full);
+  e2e::RunOptions options;
+  options.args = {"sweepo", "--config", "squish.cfg", "--include",
+                  "goldarea.inc"};
+  options.captureErr = true;
+  options.failWritesTo = "golded.inc.tmp.x3";
+  run = full.Run("orvrun", options);
+  EXPECT_EQ(7, run.exitCode);
+  EXPECT_NE(std::string::npos,
+            run.err.find("sweepo: ended by an I/O error (exit code " +
+                         std::to_string(e2e::DiskFullError()) +
+                         "); the include file is unchanged"))
+      << run.err;
+  EXPECT_EQ(kInclude, full.Read("goldarea.inc"));
+}
+
+TEST(Orvrun, WorkingDirectoryKeepAndHelp) {
+  e2e::Scratch node;
+  MakeNode(node);
+  node.MakeDir("work");
+  e2e::Result run = Orvrun(node, {"blurbo", "--config", "squish.cfg", "--list",
+                                  "echo.na", "--workdir", "work", "--keep"});
+  EXPECT_EQ(0, run.exitCode) << run.err;
+  EXPECT_EQ("00", node.Read("work/Blurbor.End"));
+  EXPECT_EQ(kList, node.Read("work/blurbor.dsc"));
+  EXPECT_NE(std::string::npos, node.Read("work/Blurbor.dat").find("SquishPath="));
+  // Without --keep the hand-off's files go; the node's own list stays.
+  run = Orvrun(node, {"blurbo", "--config", "squish.cfg", "--workdir", "work",
+                      "--replace"});
+  EXPECT_EQ(0, run.exitCode) << run.err;
+  EXPECT_FALSE(node.Has("work/Blurbor.dat"));
+  EXPECT_FALSE(node.Has("work/Blurbor.End"));
+  EXPECT_TRUE(node.Has("work/blurbor.dsc"));
+
+  run = Orvrun(node, {"--help"});
+  EXPECT_EQ(0, run.exitCode);
+  EXPECT_NE(std::string::npos, run.out.find("EXIT STATUS"));
+  EXPECT_NE(std::string::npos, run.out.find("--tag-as-description"));
+  run = Orvrun(node, {"--version"});
+  EXPECT_EQ(0, run.exitCode);
+  EXPECT_TRUE(std::regex_match(
+      Unix(run.out), std::regex("orvrun [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << run.out;
+}
+
+}  // namespace
