@@ -1,0 +1,48 @@
+# The documents that go with the programs, and the packages made of an
+# install: a Debian package of the native build, a zip of each Windows one.
+# `scripts/package` makes them all.
+if(WIN32)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(ORVANE_WINDOWS_KIND win64)
+  else()
+    set(ORVANE_WINDOWS_KIND win32)
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/README-Windows.txt
+                 ${PROJECT_BINARY_DIR}/README-Windows.txt @ONLY NEWLINE_STYLE WIN32)
+  install(FILES ${PROJECT_BINARY_DIR}/README-Windows.txt DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+  install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+                ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/orvane-plugins)
+endif()
+
+set(CPACK_PACKAGE_NAME orvane-plugins)
+set(CPACK_PACKAGE_VENDOR "The authors of the Orvane plug-ins")
+set(CPACK_PACKAGE_CONTACT "The authors of the Orvane plug-ins <orvane-plugins@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Batch edits of a FidoNet node's Squish and GoldED configuration")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Three console plug-ins of Orvane, the editor of a FidoNet node's
+configuration: blurbo writes echo-area descriptions into the Squish
+configuration, pmovion names auto-created areas' message bases after their
+tags, sweepo removes from a GoldED area file the areas the tosser lacks.
+orvrun runs them from a shell or cron, previews and undoes a run.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_SOURCE_DIR}/dist)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME
+      ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${ORVANE_WINDOWS_KIND})
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION net)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://localhost/orvane-plugins")
+endif()
+include(CPack)
