@@ -32,10 +32,11 @@ struct RunOptions {
   int umask = -1;  // its file mode creation mask; -1: ours
 };
 
-// A scratch directory under /tmp, made fresh and removed at the end.
+// A scratch directory, made fresh and removed at the end.
 class Scratch {
  public:
-  Scratch();
+  // Made in `parent`, which must exist.
+  explicit Scratch(const std::string& parent = "/tmp");
   ~Scratch();
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
