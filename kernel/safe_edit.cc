@@ -55,13 +55,29 @@ Outcome LeftAlone(Edit& edit, int error, const char* operation,
   return kLeftAlone;
 }
 
+// The name beside the temporary file under which a copied backup is
+// written until it is whole.
+constexpr const char kCopyEnding[] = "~";
+
 // Writes the target's bytes under the backup name, for a system that gives
 // the file no second name there (FAT, a network share, protected links).
-// On failure the partial copy goes again.
+// The copy is written under a name of its own and takes the backup name,
+// which it never replaces, only once it is whole and flushed: a run stopped
+// half way leaves no part of the old text under a backup name. On failure
+// the partial copy goes again.
 int CopyToBackup(const Edit& edit, const std::string& backupPath) {
+  const std::string copyPath = edit.tempPath + kCopyEnding;
+  platform::FileInfo standing;
+  // A stopped run's partial copy goes, but never the very file being
+  // edited, should it bear that name.
+  if (platform::InspectPath(copyPath, &standing) == 0) {
+    if (platform::SameFile(standing, edit.original))
+      return platform::NameTakenError();
+    platform::Delete(copyPath);
+  }
   platform::Handle in = platform::kNoHandle;
   platform::Handle out = platform::kNoHandle;
-  int error = platform::CreateExclusive(backupPath, &out);
+  int error = platform::CreateExclusive(copyPath, &out);
   if (error != 0) return error;
   error = platform::KeepOwnerAndMode(out, edit.original);
   if (error == 0) error = platform::OpenRead(edit.target, &in);
@@ -76,7 +92,8 @@ int CopyToBackup(const Edit& edit, const std::string& backupPath) {
   if (in != platform::kNoHandle) platform::Close(in);
   int closed = platform::Close(out);
   if (error == 0) error = closed;
-  if (error != 0) platform::Delete(backupPath);
+  if (error == 0) error = platform::Move(copyPath, backupPath);
+  if (error != 0) platform::Delete(copyPath);
   return error;
 }
 

@@ -17,6 +17,7 @@ using Journal = std::vector<std::string>;
 const std::string kOriginal = "C:\\NODE\\squish.cfg";
 const std::string kTemp = "C:\\NODE\\squish_.cfg.tmp";
 const std::string kBackup = "C:\\NODE\\squish.cfg.7.bak";
+const std::string kCopy = kTemp + "~";  // a copied backup until it is whole
 
 class SafeEditTest : public ::testing::Test {
  protected:
@@ -41,6 +42,7 @@ class SafeEditTest : public ::testing::Test {
   void ExpectUnchanged() {
     EXPECT_EQ("old\r\n", fakefs::FileContents(kOriginal));
     EXPECT_FALSE(fakefs::HasFile(kBackup));
+    EXPECT_FALSE(fakefs::HasFile(kCopy));
     EXPECT_FALSE(fakefs::LockHeld());
   }
   safe_edit::Edit edit_;
@@ -58,17 +60,43 @@ TEST_F(SafeEditTest, LinkThenAtomicReplace) {
             fakefs::Journal());
 }
 
-// Show that a refused second name leaves a copy as the backup, and the
-// original never leaves its name.
+// Show that a refused second name leaves a copy as the backup, which
+// takes the backup name only when whole, and the original never leaves
+// its name.
 TEST_F(SafeEditTest, RefusedLinkKeepsACopy) {
   fakefs::SetLinksUnsupported(true);
   EXPECT_TRUE(Run());
   EXPECT_EQ(0, textio::ReadAndClearFailure());
   EXPECT_EQ("new\r\n", fakefs::FileContents(kOriginal));
   EXPECT_EQ("old\r\n", fakefs::FileContents(kBackup));
-  EXPECT_EQ((Journal{"create " + kTemp, "create " + kBackup,
+  EXPECT_FALSE(fakefs::HasFile(kCopy));
+  EXPECT_EQ((Journal{"create " + kTemp, "create " + kCopy,
+                     "move " + kCopy + " -> " + kBackup,
                      "replace " + kTemp + " -> " + kOriginal}),
             fakefs::Journal());
+}
+
+// Show that the part of a copy that a stopped run left goes before the
+// next copy is made, but never the file being edited, should it bear the
+// copy's name.
+TEST_F(SafeEditTest, CopyNameHoldsNoOldCopy) {
+  fakefs::SetLinksUnsupported(true);
+  fakefs::SetFile(kCopy, "ol");
+  EXPECT_TRUE(Run());
+  EXPECT_EQ("old\r\n", fakefs::FileContents(kBackup));
+  EXPECT_FALSE(fakefs::HasFile(kCopy));
+
+  SetUp();
+  fakefs::SetLinksUnsupported(true);
+  fakefs::SetFile(kCopy, "edited\r\n");
+  safe_edit::Edit edit;
+  ASSERT_EQ(safe_edit::kReady, safe_edit::Open(edit, kCopy));
+  ASSERT_EQ(safe_edit::kReady,
+            safe_edit::CreateTemporary(edit, "squish_.cfg.tmp"));
+  EXPECT_FALSE(safe_edit::Commit(edit, kBackup));
+  EXPECT_EQ(fakefs::kExists, textio::ReadAndClearFailure());
+  EXPECT_EQ("edited\r\n", fakefs::FileContents(kCopy));
+  EXPECT_FALSE(fakefs::HasFile(kBackup));
 }
 
 // Show that whatever step of the end fails, the original stays whole under
@@ -83,11 +111,13 @@ TEST_F(SafeEditTest, FailedEndLeavesTheOriginal) {
       {"close of the original", false, Op::kClose, kOriginal},
       {"link", false, Op::kLink, ""},
       {"replace", false, Op::kReplace, kTemp},
-      {"copy's create", true, Op::kOpenWrite, kBackup},
-      {"copy's owner", true, Op::kKeepOwner, kBackup},
+      {"copy's create", true, Op::kOpenWrite, kCopy},
+      {"copy's owner", true, Op::kKeepOwner, kCopy},
       {"copy's read", true, Op::kRead, kOriginal},
-      {"copy's write", true, Op::kWrite, kBackup},
-      {"copy's flush", true, Op::kSync, kBackup},
+      {"copy's write", true, Op::kWrite, kCopy},
+      {"copy's flush", true, Op::kSync, kCopy},
+      {"copy's close", true, Op::kClose, kCopy},
+      {"copy's move to the backup name", true, Op::kMove, kCopy},
       {"replace after a copy", true, Op::kReplace, kTemp},
   };
   for (const Row& row : kRows) {
@@ -98,7 +128,7 @@ TEST_F(SafeEditTest, FailedEndLeavesTheOriginal) {
     // The link row fails with an error that is no taken name, so it, too,
     // falls back to the copy; the copy then fails on its own row only.
     fakefs::FailOn(row.op, row.path, 5, 1);
-    if (row.op == Op::kLink) fakefs::FailOn(Op::kOpenWrite, kBackup, 5);
+    if (row.op == Op::kLink) fakefs::FailOn(Op::kOpenWrite, kCopy, 5);
     EXPECT_FALSE(Run());
     EXPECT_NE(0, textio::ReadAndClearFailure());
     ExpectUnchanged();

@@ -233,7 +233,7 @@ TEST_F(RunRenamePassTest, FailureAtTheEndPutsEveryBaseBack) {
       {"no hard links, the backup copy",
        [] {
          fakefs::SetLinksUnsupported(true);
-         fakefs::FailOn(Op::kWrite, kBackup, 28);
+         fakefs::FailOn(Op::kWrite, kTemp + "~", 28);
        }},
       {"no hard links, the replace after the copy",
        [] {

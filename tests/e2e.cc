@@ -71,10 +71,10 @@ void Walk(const std::string& root, const std::string& rel,
 
 }  // namespace
 
-Scratch::Scratch() {
-  char pattern[] = "/tmp/orvane-e2e-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr)
-    throw std::runtime_error("mkdtemp failed");
+Scratch::Scratch(const std::string& parent) {
+  std::string pattern = parent + "/orvane-e2e-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("mkdtemp failed in " + parent);
   dir_ = pattern;
 }
 

@@ -34,10 +34,11 @@ struct RunOptions {
   bool captureErr = false;  // standard error into Result::err; else ours
 };
 
-// A scratch directory under /tmp, made fresh and removed at the end.
+// A scratch directory, made fresh and removed at the end.
 class Scratch {
  public:
-  Scratch();
+  // Made in `parent`, which must exist.
+  explicit Scratch(const std::string& parent = "/tmp");
   ~Scratch();
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;

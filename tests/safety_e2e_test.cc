@@ -13,8 +13,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <iterator>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "tests/e2e.h"
@@ -32,15 +35,16 @@ struct Plugin {
   const char* temp;        // its temporary file's name
   const char* backup;      // a pattern of its backup names
   const char* badCode;     // the code for an edited file that cannot be opened
+  const char* backupStem;  // its backup names before the drawn character
 };
 
 const Plugin kPlugins[] = {
     {"blurbo", "Blurbor", "SquishPath", "squish_.cfg.tmp",
-     "squish\\.cfg\\.areas[0-9_a-ps-z]?\\.bak", "01"},
+     "squish\\.cfg\\.areas[0-9_a-ps-z]?\\.bak", "01", "squish.cfg.areas"},
     {"pmovion", "Movionr", "SquishPath", "squish_.cfg.tmp",
-     "squish\\.cfg\\.[0-9_a-ps-z]?\\.bak", "01"},
+     "squish\\.cfg\\.[0-9_a-ps-z]?\\.bak", "01", "squish.cfg."},
     {"sweepo", "Sweepor", "Edit1", "golded.inc.tmp.x3",
-     "goldarea\\.inc\\. [0-9_a-ps-z]?\\.bak", "04"},
+     "goldarea\\.inc\\. [0-9_a-ps-z]?\\.bak", "04", "goldarea.inc. "},
 };
 
 // A file that every plug-in changes: it trims, compacts or drops lines.
@@ -81,6 +85,14 @@ std::vector<std::string> Backups(const Plugin& plugin, const Tree& tree,
   for (const auto& [name, bytes] : tree)
     if (std::regex_match(name, pattern)) names.push_back(name);
   return names;
+}
+
+std::string ReplaceAll(std::string text, const std::string& from,
+                       const std::string& to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos;
+       at += to.size())
+    text.replace(at, from.size(), to);
+  return text;
 }
 
 struct stat Stat(const std::string& path) {
@@ -422,7 +434,8 @@ int Wait(pid_t pid) {
 }
 
 // A configuration large enough that two runs overlap: areas whose bases
-// pmovion renames, lines blurbo describes and sweepo keeps or drops.
+// pmovion renames (every tenth has its four files in `node`), lines blurbo
+// describes and sweepo keeps or drops.
 std::string BigNode(const e2e::Scratch& node, int areas) {
   std::string text;
   for (int i = 0; i < areas; ++i) {
@@ -431,74 +444,184 @@ std::string BigNode(const e2e::Scratch& node, int areas) {
     std::snprintf(autoName, sizeof autoName, "AUTO%04X", i);
     text += "EchoArea  " + tag + "  " + node.WinPath(autoName) +
             "  -$ 2:5020/1\r\nAREADEF " + tag + " x 0 Echo Squish\r\n";
+    if (i % 10 != 0) continue;
+    for (const char* ext : {".sqd", ".sqi", ".sql", ".sqp"})
+      node.Write(autoName + std::string(ext), autoName + std::string(ext));
   }
   return text;
 }
 
-// Whether a run went through, and otherwise that it ended the way a run
-// ends whose drawn backup name an earlier run took (one draw in 36 for
-// blurbo and sweepo, which draw once), before any change.
-bool Completed(const Plugin& plugin, const e2e::Scratch& work, int exitCode) {
-  const std::string marker = work.Read(std::string(plugin.stem) + ".End");
-  if (exitCode == 100 && marker == "00") return true;
-  const int taken = std::string(plugin.program) == "sweepo"
-                        ? e2e::NameTakenError() : 101;
-  EXPECT_EQ(taken, exitCode) << plugin.program << " marker " << marker;
-  return false;
+// Two runs started together: which plug-in edits which file of the node.
+struct Race {
+  const char* what;
+  const Plugin& a;
+  const char* fileA;
+  const Plugin& b;
+  const char* fileB;
+  int areas;
+};
+
+// A node for two runs, the same for every trial and every serial order,
+// with a working directory for each run.
+struct RaceNode {
+  const Race& race;
+  e2e::Scratch node;
+  e2e::Scratch workA;
+  e2e::Scratch workB;
+
+  explicit RaceNode(const Race& r) : race(r) {
+    const std::string old = BigNode(node, r.areas);
+    node.Write("one.cfg", old);
+    node.Write("two.cfg", old);
+    Prepare(workA, r.a, node.WinPath(r.fileA));
+    Prepare(workB, r.b, node.WinPath(r.fileB));
+  }
+
+  // What the runs left, comparable across nodes: every file of the node,
+  // its text with the node's own path as '%', a backup under the name of
+  // the plug-in that made it, since its character is drawn; then each
+  // run's exit code and marker.
+  std::multiset<std::string> Outcome(int exitA, int exitB) const {
+    std::multiset<std::string> outcome;
+    for (const auto& [name, bytes] : node.Tree()) {
+      std::string shown = name;
+      for (const Plugin& plugin : kPlugins)
+        if (std::regex_match(name, std::regex(plugin.backup)))
+          shown = std::string("a backup of ") + plugin.program;
+      outcome.insert(shown + ": " + ReplaceAll(bytes, node.WinPath(), "%"));
+    }
+    outcome.insert("run A: " + Ending(race.a, workA, exitA));
+    outcome.insert("run B: " + Ending(race.b, workB, exitB));
+    return outcome;
+  }
+
+  static std::string Ending(const Plugin& plugin, const e2e::Scratch& work,
+                            int exitCode) {
+    const std::string marker = std::string(plugin.stem) + ".End";
+    return "exit " + std::to_string(exitCode) + ", marker " +
+           (work.Has(marker) ? "\"" + work.Read(marker) + "\"" : "none");
+  }
+};
+
+// The backup names `plugin` may draw.
+std::vector<std::string> BackupNames(const Plugin& plugin) {
+  std::vector<std::string> names;
+  for (char c : std::string("1234567890_abcdefghijklmnopstuvwxyz"))
+    names.push_back(std::string(plugin.backupStem) + c + ".bak");
+  names.push_back(std::string(plugin.backupStem) + ".bak");
+  return names;
+}
+
+// What the two runs leave one after the other, in either order, on fresh
+// copies of the node. A second run of the same plug-in draws from the
+// first's backup names, so both of its draws are made: one that misses,
+// with the first's backup moved aside during the run, and one that hits,
+// with every name it could draw taken, which leaves what a second run
+// that finds its name taken leaves.
+std::vector<std::multiset<std::string>> SerialOutcomes(const Race& race) {
+  std::vector<std::multiset<std::string>> outcomes;
+  for (bool aFirst : {true, false}) {
+    for (bool taken : {false, true}) {
+      const Plugin& first = aFirst ? race.a : race.b;
+      const Plugin& second = aFirst ? race.b : race.a;
+      if (taken && &first != &second) continue;
+      RaceNode n(race);
+      const e2e::Scratch& firstWork = aFirst ? n.workA : n.workB;
+      const e2e::Scratch& secondWork = aFirst ? n.workB : n.workA;
+      const int exitFirst = firstWork.Run(first.program).exitCode;
+      e2e::Scratch aside;
+      std::vector<std::string> arranged;  // planted, or moved aside
+      for (const std::string& name : BackupNames(second)) {
+        if (!n.node.Has(name) && taken) {
+          n.node.Write(name, "");
+          arranged.push_back(name);
+        } else if (n.node.Has(name) && !taken) {
+          EXPECT_EQ(0, std::rename(n.node.Path(name).c_str(),
+                                   aside.Path(name).c_str()));
+          arranged.push_back(name);
+        }
+      }
+      const int exitSecond = secondWork.Run(second.program).exitCode;
+      for (const std::string& name : arranged) {
+        const int undone = taken ? ::unlink(n.node.Path(name).c_str())
+                                 : std::rename(aside.Path(name).c_str(),
+                                               n.node.Path(name).c_str());
+        EXPECT_EQ(0, undone);
+      }
+      outcomes.push_back(aFirst ? n.Outcome(exitFirst, exitSecond)
+                                : n.Outcome(exitSecond, exitFirst));
+    }
+  }
+  return outcomes;
+}
+
+// An entry of an outcome as a report shows it: a file by its name and
+// size, a run whole.
+std::string Shown(const std::string& entry) {
+  if (entry.rfind("run ", 0) == 0) return entry;
+  const std::size_t colon = entry.find(": ");
+  return entry.substr(0, colon) + " (" +
+         std::to_string(entry.size() - colon - 2) + " bytes)";
+}
+
+// How `got` differs from the nearest of the allowed outcomes, for the
+// report: what it has that that one lacks, and the other way round.
+std::string Difference(const std::multiset<std::string>& got,
+                       const std::vector<std::multiset<std::string>>& allowed) {
+  std::string nearest;
+  std::size_t fewest = static_cast<std::size_t>(-1);
+  for (const auto& outcome : allowed) {
+    std::vector<std::string> extra;
+    std::vector<std::string> missing;
+    std::set_difference(got.begin(), got.end(), outcome.begin(), outcome.end(),
+                        std::back_inserter(extra));
+    std::set_difference(outcome.begin(), outcome.end(), got.begin(), got.end(),
+                        std::back_inserter(missing));
+    if (extra.size() + missing.size() >= fewest) continue;
+    fewest = extra.size() + missing.size();
+    nearest.clear();
+    for (const std::string& entry : extra) nearest += "\n  has " + Shown(entry);
+    for (const std::string& entry : missing) nearest += "\n  lacks " + Shown(entry);
+  }
+  return nearest;
 }
 
 // Show that two runs started together on one file, or on two files of one
-// directory that share the temporary name, give the result of one run
-// after the other, never a mix: each file is what the runs give serially,
-// in one order or the other, or what one gives alone when the other found
-// its backup name taken.
+// directory that share the temporary name, leave what the two leave one
+// after the other, in one order or the other: the files, the backups, the
+// message bases, the markers and the exit codes, never a mix.
 TEST(Safety, RunsStartedTogetherActOneAfterTheOther) {
-  struct Pair { int first, second; bool oneFile; int areas; };
-  const Pair kPairs[] = {
-      {0, 0, true, 3000},   // two blurbo on one configuration
-      {0, 1, true, 1000},   // blurbo and pmovion on one configuration
-      {2, 2, true, 3000},   // two sweepo on one include file
-      {0, 0, false, 3000},  // two blurbo on two files of one directory
+  const Plugin& blurbo = kPlugins[0];
+  const Plugin& pmovion = kPlugins[1];
+  const Plugin& sweepo = kPlugins[2];
+  const Race kRaces[] = {
+      {"blurbo + blurbo", blurbo, "one.cfg", blurbo, "one.cfg", 3000},
+      {"blurbo + pmovion", blurbo, "one.cfg", pmovion, "one.cfg", 3000},
+      {"sweepo + sweepo", sweepo, "one.cfg", sweepo, "one.cfg", 3000},
+      {"blurbo + blurbo on two files of one directory", blurbo, "one.cfg",
+       blurbo, "two.cfg", 3000},
   };
-  for (const Pair& pair : kPairs) {
-    const Plugin& a = kPlugins[pair.first];
-    const Plugin& b = kPlugins[pair.second];
-    for (int trial = 0; trial < 3; ++trial) {
-      SCOPED_TRACE(std::string(a.program) + " with " + b.program +
-                   (pair.oneFile ? " on one file" : " on two files") +
-                   ", trial " + std::to_string(trial));
-      e2e::Scratch node;
-      e2e::Scratch workA;
-      e2e::Scratch workB;
-      const std::string old = BigNode(node, pair.areas);
-      node.Write("one.cfg", old);
-      node.Write("two.cfg", old);
-      Prepare(workA, a, node.WinPath("one.cfg"));
-      Prepare(workB, b, node.WinPath(pair.oneFile ? "one.cfg" : "two.cfg"));
-      pid_t pa = Start(workA, a.program);
-      pid_t pb = Start(workB, b.program);
+  constexpr int kTrials = 10;
+  for (const Race& race : kRaces) {
+    SCOPED_TRACE(race.what);
+    const std::vector<std::multiset<std::string>> serial = SerialOutcomes(race);
+    int matched = 0;
+    for (int trial = 0; trial < kTrials; ++trial) {
+      SCOPED_TRACE("trial " + std::to_string(trial));
+      RaceNode n(race);
+      const pid_t pa = Start(n.workA, race.a.program);
+      const pid_t pb = Start(n.workB, race.b.program);
       const int exitA = Wait(pa);
       const int exitB = Wait(pb);
-      const bool doneA = Completed(a, workA, exitA);
-      const bool doneB = Completed(b, workB, exitB);
-      if (!pair.oneFile) {
-        // The backup name does not depend on the file's own name, so the
-        // two runs may draw the same one here too.
-        EXPECT_TRUE(node.Read("one.cfg") == (doneA ? PlainResult(a, old) : old));
-        EXPECT_TRUE(node.Read("two.cfg") == (doneB ? PlainResult(b, old) : old));
+      const std::multiset<std::string> got = n.Outcome(exitA, exitB);
+      if (std::find(serial.begin(), serial.end(), got) != serial.end()) {
+        ++matched;
         continue;
       }
-      std::vector<std::string> serial;
-      if (doneA && doneB) {
-        serial = {PlainResult(b, PlainResult(a, old)),
-                  PlainResult(a, PlainResult(b, old))};
-      } else {
-        serial = {doneA ? PlainResult(a, old) : doneB ? PlainResult(b, old) : old};
-      }
-      const std::string got = node.Read("one.cfg");
-      EXPECT_NE(serial.end(), std::find(serial.begin(), serial.end(), got))
-          << "no serial result: " << got.size() << " bytes";
+      ADD_FAILURE() << "no serial outcome; against the nearest it"
+                    << Difference(got, serial);
     }
+    std::printf("races: %s %d trials, %d serial\n", race.what, kTrials, matched);
   }
 }
 

@@ -1,0 +1,343 @@
+// Show that a run of any plug-in that fails at any file or console call,
+// with a full disk, an I/O error or a refusal, or that is killed there,
+// never costs the node its file: the edited file holds its whole old or
+// whole new text, a new one has the old beside it, and the marker and the
+// exit code tell which. For Movionsmith also that every message base stays
+// where the standing configuration names it, and that the next run mends
+// what a stopped one left and completes the edit.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+#include "kernel/line_path.h"
+#include "tests/e2e.h"
+#include "tests/fault_matrix.h"
+
+namespace {
+
+using fault_matrix::Problems;
+using fault_matrix::Subject;
+using fault_matrix::Tree;
+using Params = std::vector<std::pair<std::string, std::string>>;
+
+// A small node with what a run of each plug-in meets on a real one: the
+// special areas, auto-created and hand-named areas in both line styles,
+// old descriptions, comments, blanks and TABs, a Ctrl-Z tail. The node
+// stands in "fido", the working directory above it.
+
+void MakeBlurboNode(const e2e::Scratch& s) {
+  s.MakeDir("fido");
+  s.Write("Blurbor.dat", e2e::Params({{"SquishPath", s.WinPath("fido/squish.cfg")},
+                                      {"Check1", "TRUE"},
+                                      {"Check2", "TRUE"}}));
+  s.Write("blurbor.dsc",
+          "; descriptions\r\nFIDO.SUPPORT Questions and answers\r\n"
+          "LOCAL.TALK  Talk of the town\r\nRU.LINUX\tLinux\r\n");
+  s.Write("fido/squish.cfg",
+          "; Squish configuration of 2:5020/1  \r\n"
+          "NetArea  NETMAIL  D:\\Mail\\netmail\r\n"
+          "EchoArea  FIDO.SUPPORT\tD:\\Mail\\AUTO0001 -$ 2:5020/2\r\n"
+          "EchoArea LOCAL.TALK D:\\Mail\\talk -$n\"Old words\" -$m200 "
+          "2:5020/3\r\n"
+          "EchoArea RU.LINUX D:\\Mail\\linux -b Squish -a 2:5020/1 "
+          "2:5020/4\r\n"
+          "EchoArea NO.LIST D:\\Mail\\nolist -$\r\n"
+          "\x1a" "EchoArea HIDDEN D:\\Mail\\hidden\r\n");
+}
+
+void MakeSweepoNode(const e2e::Scratch& s) {
+  s.MakeDir("fido");
+  s.MakeDir("fido/golded");
+  s.Write("Sweepor.dat",
+          e2e::Params({{"SquishPath", s.WinPath("fido/squish.cfg")},
+                       {"Edit1", s.WinPath("fido/golded/goldarea.inc")},
+                       {"Check1", "TRUE"}}));
+  s.Write("fido/squish.cfg",
+          "; areas of 2:5020/1\r\nNetArea NETMAIL D:\\Mail\\netmail\r\n"
+          "EchoArea FIDO.SUPPORT D:\\Mail\\support -$\r\n"
+          "EchoArea Local.Talk D:\\Mail\\talk -$\r\n"
+          ";EchoArea OLD.AREA D:\\Mail\\old -$\r\n");
+  s.Write("fido/golded/goldarea.inc",
+          "; GoldED areas\r\n"
+          "AREADEF NETMAIL \"Netmail\" 0 Net Squish D:\\Mail\\netmail\r\n"
+          "  AreaDef  fido.support  \"Support\" 0 Echo Squish "
+          "D:\\Mail\\support  \r\n"
+          "AREADEF OLD.AREA \"Old\" 0 Echo Squish D:\\Mail\\old\r\n"
+          "AREASEP ! \"Echomail\" 0 Echo\r\n"
+          "AREADEF\tLOCAL.TALK \"Talk\" 0 Echo Squish D:\\Mail\\talk\r\n");
+}
+
+// Movionsmith's part: the message bases.
+
+const char* const kExts[] = {".sqd", ".sqi", ".sql", ".sqp"};
+
+// An area line of the node and where a completed run leaves its base.
+struct Area {
+  std::string keyword;
+  std::string tag;
+  std::string base;     // its files at the start
+  std::string renamed;  // its base after a completed run; empty: kept
+  std::string files;    // which files it has, by their last letters
+};
+
+// Auto-created areas, one with half a base and one with none yet, a
+// NetArea, and hand-named areas, which are renamed only with Check3.
+std::vector<Area> NodeAreas(bool check3) {
+  std::vector<Area> areas;
+  const char* const kFiles[] = {"dilp", "dilp", "dilp", "di", ""};
+  for (int n = 1; n <= 5; ++n) {
+    const std::string i = std::to_string(n);
+    areas.push_back({"EchoArea", "FIDO.A" + i, "fido/Mail/AUTO000" + i,
+                     "fido/Mail/FIDO_A" + i, kFiles[n - 1]});
+  }
+  areas.push_back({"NetArea", "NETMAIL", "fido/Mail/netmail", "", "dilp"});
+  areas.push_back({"EchoArea", "LOCAL.HAND", "fido/Mail/handname",
+                   check3 ? "fido/Mail/LOCAL_HAND" : "", "dilp"});
+  areas.push_back({"EchoArea", "LOCAL.TALK", "fido/Mail/talk",
+                   check3 ? "fido/Mail/LOCAL_TALK" : "", "dilp"});
+  return areas;
+}
+
+std::vector<std::string> FilesOf(const Area& area, const std::string& base) {
+  std::vector<std::string> files;
+  for (const char* ext : kExts)
+    if (area.files.find(ext[3]) != std::string::npos)
+      files.push_back(base + ext);
+  return files;
+}
+
+// The configuration and base files at the start; each file holds its own
+// name, so that its bytes tell where it came from.
+void MakePmovionNode(const e2e::Scratch& s, bool check3) {
+  Params params = {{"SquishPath", s.WinPath("fido/squish.cfg")},
+                   {"Check1", "TRUE"},
+                   {"Edit1", "_"}};
+  if (check3) params.insert(params.end(), {{"Check3", "TRUE"}, {"Check2", "TRUE"}});
+  s.Write("Movionr.dat", e2e::Params(params));
+  s.MakeDir("fido");
+  s.MakeDir("fido/Mail");
+  std::string config = "  ; areas of the node  \r\n";
+  for (const Area& area : NodeAreas(check3)) {
+    config += area.keyword + "  " + area.tag + "\t" + s.WinPath(area.base) +
+              " -$ 1:2/3\r\n";
+    for (const std::string& file : FilesOf(area, area.base)) s.Write(file, file);
+  }
+  s.Write("fido/squish.cfg", config);
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  return {std::istream_iterator<std::string>(in),
+          std::istream_iterator<std::string>()};
+}
+
+bool SameKeyword(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// The base the configuration names for the area, relative to the scratch
+// directory; empty when no line or more than one names the area.
+std::string ConfiguredBase(const e2e::Scratch& s, const std::string& config,
+                           const Area& area) {
+  std::string base;
+  int lines = 0;
+  std::istringstream in(config);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> words = Words(line);
+    if (words.size() < 3 || !SameKeyword(words[0], area.keyword) ||
+        words[1] != area.tag)
+      continue;
+    ++lines;
+    const std::string root = s.WinPath() + "\\";
+    base = words[2];
+    if (base.compare(0, root.size(), root) == 0) base.erase(0, root.size());
+    for (char& c : base)
+      if (c == '\\') c = '/';
+  }
+  return lines == 1 ? base : std::string();
+}
+
+// Where the bytes of a base file stand in `tree`, for the report.
+std::string WhereIs(const Tree& tree, const std::string& bytes) {
+  std::string names;
+  for (const auto& [name, held] : tree)
+    if (held == bytes) names += (names.empty() ? "" : ", ") + name;
+  return names.empty() ? "nowhere" : "at " + names;
+}
+
+// Every area's files, with their own bytes, at the base the standing
+// configuration names: the tosser finds every message of the node.
+void CheckReachable(const e2e::Scratch& s, bool check3, const Tree& tree,
+                    Problems& problems) {
+  const std::string config = s.Read("fido/squish.cfg");
+  for (const Area& area : NodeAreas(check3)) {
+    const std::string base = ConfiguredBase(s, config, area);
+    if (base.empty()) {
+      problems.push_back("lost: no single line names " + area.tag);
+      continue;
+    }
+    const std::vector<std::string> had = FilesOf(area, area.base);
+    const std::vector<std::string> has = FilesOf(area, base);
+    for (std::size_t i = 0; i < had.size(); ++i) {
+      auto it = tree.find(has[i]);
+      if (it != tree.end() && it->second == had[i]) continue;
+      problems.push_back("lost: squish.cfg names " + base + " for " +
+                         area.tag + ", but " + had[i] + " is " +
+                         WhereIs(tree, had[i]));
+      break;
+    }
+  }
+}
+
+// Everything a completed run leaves: each base reachable once, under its
+// new name, with no second name beside it, and the configuration
+// `expected` that an undisturbed run writes.
+void CheckComplete(const e2e::Scratch& s, bool check3,
+                   const std::string& expected, const e2e::Result& run,
+                   Problems& problems) {
+  const Tree tree = s.Tree();
+  CheckReachable(s, check3, tree, problems);
+  const std::string config = s.Read("fido/squish.cfg");
+  std::set<std::string> bases;
+  for (const Area& area : NodeAreas(check3)) {
+    const std::string configured = ConfiguredBase(s, config, area);
+    for (const std::string& file : FilesOf(area, configured)) bases.insert(file);
+    if (!area.renamed.empty() && configured == area.base)
+      problems.push_back("not renamed: " + area.tag + " kept " + area.base);
+  }
+  for (const auto& [name, bytes] : tree)
+    if (name.rfind("fido/Mail/", 0) == 0 && bases.count(name) == 0)
+      problems.push_back("second name: " + name + " holds " + bytes);
+  if (config != expected)
+    problems.push_back("squish.cfg differs from an undisturbed run's");
+  for (const char* name : {"fido/pmovion.jnl", "fido/squish_.cfg.tmp"})
+    if (tree.count(name) != 0)
+      problems.push_back(std::string("left over: ") + name);
+  if (run.exitCode != 100 || s.Read("Movionr.End") != "00")
+    problems.push_back("the next run exited " + std::to_string(run.exitCode) +
+                       " with marker \"" + s.Read("Movionr.End") + "\"");
+}
+
+std::vector<std::string> CrLfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t end; (end = text.find("\r\n", from)) != std::string::npos;
+       from = end + 2)
+    lines.push_back(text.substr(from, end - from));
+  lines.push_back(text.substr(from));
+  return lines;
+}
+
+// A new configuration the moves allow: each line as an undisturbed run
+// writes it, or compacted only, for an area whose base could not take its
+// new name and so keeps its old one.
+bool AllowedByTheMoves(const std::string& old, const std::string& clean,
+                       const std::string& got) {
+  const std::vector<std::string> was = CrLfLines(old);
+  const std::vector<std::string> full = CrLfLines(clean);
+  const std::vector<std::string> is = CrLfLines(got);
+  if (is.size() != full.size() || was.size() != full.size()) return false;
+  for (std::size_t i = 0; i < is.size(); ++i) {
+    std::string kept = was[i];
+    line_path::CompactBlanks(kept);
+    if (is[i] != full[i] && is[i] != kept) return false;
+  }
+  return true;
+}
+
+// After a failure every base is where the standing configuration names
+// it; after a kill, once the next run has mended from the journal. Either
+// way that next run completes the edit.
+void CheckPmovionCase(bool check3, const fault_matrix::Case& c,
+                      Problems& problems) {
+  if (!c.fault.Kill()) {
+    Problems failed;
+    CheckReachable(c.scratch, check3, c.scratch.Tree(), failed);
+    for (const std::string& problem : failed)
+      problems.push_back("after the failed run, " + problem);
+  }
+  const e2e::Result next = c.scratch.Run("pmovion", c.undisturbed);
+  CheckComplete(c.scratch, check3, c.clean, next, problems);
+}
+
+Subject Blurbo(const std::string& name, bool refuseLinks) {
+  return {.name = name,
+          .program = "blurbo",
+          .stem = "Blurbor",
+          .edited = "fido/squish.cfg",
+          .temp = "fido/squish_.cfg.tmp",
+          .backups = "fido/squish\\.cfg\\.areas[0-9_a-ps-z]?\\.bak",
+          .refuseLinks = refuseLinks,
+          .makeNode = MakeBlurboNode};
+}
+
+Subject Sweepo(const std::string& name, bool refuseLinks) {
+  return {.name = name,
+          .program = "sweepo",
+          .stem = "Sweepor",
+          .edited = "fido/golded/goldarea.inc",
+          .temp = "fido/golded/golded.inc.tmp.x3",
+          .backups = "fido/golded/goldarea\\.inc\\. [0-9_a-ps-z]?\\.bak",
+          .refuseLinks = refuseLinks,
+          .makeNode = MakeSweepoNode};
+}
+
+// With Check3 every area with a base moves, hand-named ones too; without
+// it those stay, and the run must leave them as they are.
+Subject Pmovion(const std::string& name, bool check3, bool refuseLinks) {
+  return {.name = name,
+          .program = "pmovion",
+          .stem = "Movionr",
+          .edited = "fido/squish.cfg",
+          .temp = "fido/squish_.cfg.tmp",
+          .backups = "fido/squish\\.cfg\\.[0-9_a-ps-z]?\\.bak",
+          .refuseLinks = refuseLinks,
+          .makeNode = [check3](const e2e::Scratch& s) {
+            MakePmovionNode(s, check3);
+          },
+          .isNewText = AllowedByTheMoves,
+          .checkCase = [check3](const fault_matrix::Case& c, Problems& p) {
+            CheckPmovionCase(check3, c, p);
+          }};
+}
+
+// Each plug-in is a test of its own, so that ctest runs them side by side.
+class FaultMatrix : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string why = fault_matrix::WhyNotHere();
+    if (!why.empty()) GTEST_SKIP() << why;
+  }
+};
+
+// Each over a system with hard links, and over one without, where the
+// backup is a copy.
+TEST_F(FaultMatrix, Blurbo) {
+  fault_matrix::ExpectNothingLost(
+      "blurbo", {Blurbo("blurbo", false), Blurbo("blurbo (no hard links)", true)});
+}
+
+TEST_F(FaultMatrix, Sweepo) {
+  fault_matrix::ExpectNothingLost(
+      "sweepo", {Sweepo("sweepo", false), Sweepo("sweepo (no hard links)", true)});
+}
+
+// Renaming the hand-named areas too, renaming only the auto-created ones,
+// and on a system that gives a file no second name, so that both the
+// faulty run and the next one move the bases instead of linking them.
+TEST_F(FaultMatrix, Pmovion) {
+  fault_matrix::ExpectNothingLost(
+      "pmovion", {Pmovion("pmovion", true, false),
+                  Pmovion("pmovion (auto-named areas only)", false, false),
+                  Pmovion("pmovion (no hard links)", true, true)});
+}
+
+}  // namespace
