@@ -13,3 +13,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# CTest runs the Win32 layer's tests under Wine; scripts/test-windows gives
+# it a scratch prefix and a running server first.
+set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
