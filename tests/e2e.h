@@ -14,8 +14,10 @@
 namespace e2e {
 
 struct Result {
-  std::string out;  // every byte of standard output
-  int exitCode;     // the exit status, or -1 when killed by a signal
+  std::string out;   // every byte of standard output
+  int exitCode;      // the exit status, or -1 when killed by a signal
+  long peakKb = -1;  // with measurePeakMemory: the program's peak resident
+                     // memory in KB (the runner's, when there is one)
 };
 
 struct RunOptions {
@@ -30,6 +32,9 @@ struct RunOptions {
   int uid = -1;    // the user the program runs as, groups dropped; -1: ours
   int gid = -1;    // its group
   int umask = -1;  // its file mode creation mask; -1: ours
+  // Measures the program's peak resident memory (Result::peakKb), through
+  // a small launcher of its own (tests/peak_memory.cc).
+  bool measurePeakMemory = false;
 };
 
 // A scratch directory under /tmp, made fresh and removed at the end.
