@@ -13,10 +13,20 @@
 namespace message_base {
 namespace {
 
-const char* const kDevices[] = {
-    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3",   "COM4",
-    "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2",   "LPT3",
-    "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9", "CONIN$", "CONOUT$"};
+const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$",
+                                "CONOUT$"};
+
+// COM and LPT with one digit name ports. Windows reserves 0 as well, and
+// takes the superscripts one to three of its code page (B9, B2, B3) for
+// digits: a base named COM\xB9 would be the port COM1.
+bool IsPortName(const std::string& stem) {
+  if (stem.size() != 4) return false;
+  if (stem.compare(0, 3, "COM") != 0 && stem.compare(0, 3, "LPT") != 0)
+    return false;
+  const auto digit = static_cast<unsigned char>(stem[3]);
+  return (digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 ||
+         digit == 0xB3;
+}
 
 char Folded(char c) {
   if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
@@ -119,7 +129,7 @@ bool IsSafeBaseName(const std::string& name) {
   const std::string stem = FoldedName(name.substr(0, name.find('.')));
   for (const char* device : kDevices)
     if (stem == device) return false;
-  return true;
+  return !IsPortName(stem);
 }
 
 std::string DirectoryPart(const std::string& base) {

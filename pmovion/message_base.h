@@ -45,8 +45,9 @@ class NamedPaths {
 // True when a base name made from an area tag is a plain name inside the
 // base's directory on POSIX and Windows alike: no separator, drive colon,
 // control byte or character Windows forbids, not "." or "..", and not a
-// Windows device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, CONIN$,
-// CONOUT$), with an extension or without.
+// Windows device name (CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9 and the
+// ports with the superscripts one to three, CONIN$, CONOUT$), with an
+// extension or without.
 bool IsSafeBaseName(const std::string& name);
 
 // The directory part of a base path as it is written, up to and with its

@@ -41,6 +41,10 @@ TEST(IsSafeBaseName, OnlyPlainNamesInTheirDirectory) {
       {"COM1", false}, {"com9", false}, {"LPT1", false}, {"lpt9", false},
       {"CON.SUPPORT", false},        // Windows ignores what follows the dot
       {"CONIN$", false},
+      {"COM0", false}, {"lpt0.x", false},  // reserved by Windows too
+      {"COM\xB9", false},            // superscript one: COM1 to Windows
+      {"lpt\xB2.AREA", false}, {"Com\xB3", false},
+      {"COM\xB4", true},             // an accent, no digit
       {"COM10", true},               // no device of that number
       {"CONSOLE", true},
       {"NUL_AREA", true},

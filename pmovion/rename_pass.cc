@@ -182,9 +182,7 @@ void PlanArea(RenamePass& pass, AreaPlan& area) {
     return;
   }
   area.outcome = AreaPlan::kNotRenamed;
-  // Tags come with the mail from other systems: none may lead the base out
-  // of its directory, or onto a device.
-  if (!message_base::IsSafeBaseName(TagToBaseName(tag))) return;
+  if (!MayTakePath(tag, newPath)) return;
   const std::string oldKey = FoldedName(path);
   // Two areas sharing one base keep sharing it, as the sysop set them up.
   if (pass.namedPaths.Count(path) > 1) return;
@@ -371,6 +369,17 @@ std::string NewBasePath(const AreaLine& fields) {
   const std::size_t slash = path.find_last_of("\\/");
   const std::size_t dir = slash == std::string::npos ? 0 : slash + 1;
   return path.substr(0, dir) + TagToBaseName(fields.tag);
+}
+
+bool MayTakePath(const std::string& tag, const std::string& newPath) {
+  // Tags come with the mail from other systems: none may lead the base out
+  // of its directory, or onto a device.
+  if (!message_base::IsSafeBaseName(TagToBaseName(tag))) return false;
+  // The rebuilt line gives the path one blank and the path in its field of
+  // 255 characters. A longer path would make the next run take the line
+  // for no area at all: it would neither know the base is taken nor find
+  // it when mending a stopped run.
+  return newPath.size() < kFieldWindow;
 }
 
 void RunRenamePass() {

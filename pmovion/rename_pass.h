@@ -31,6 +31,13 @@ std::string TagToBaseName(const std::string& tag);
 // path is not auto-named and Check3 is clear).
 std::string NewBasePath(const AreaLine& area);
 
+// True when an area with this tag may move its base to `newPath`: the base
+// name made from the tag is a plain name in its directory
+// (message_base::IsSafeBaseName), and the path fits the field of the line
+// that will name it, at most 254 characters, so that the next run reads
+// that line back as an echo area with this path.
+bool MayTakePath(const std::string& tag, const std::string& newPath);
+
 // Runs the whole pass over the configuration named by SquishPath. First
 // mends what a stopped earlier run left (its journal). Ends the run through
 // FinishPlugin("01") when the configuration cannot be opened (or SquishPath

@@ -112,6 +112,28 @@ TEST(NewBasePath, SelectionAndDirectoryPart) {
   }
 }
 
+TEST(MayTakePath, PlainNamesThatFitTheLine) {
+  const std::string dir = "D:\\Mail\\";  // 8 characters
+  struct Row {
+    std::string tag;
+    bool may;
+  };
+  const Row kRows[] = {
+      {"FIDO.SUPPORT", true},
+      // The rebuilt line holds at most 254 characters of path after its
+      // blank; one more and the next run would not read the line back.
+      {std::string(246, 'T'), true},
+      {std::string(247, 'T'), false},
+      {"..", false},        // would leave its directory
+      {"NUL.AREA", false},  // a device
+  };
+  orvKernel::ResetPluginParams();
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.tag.substr(0, 20));
+    EXPECT_EQ(row.may, rename_pass::MayTakePath(row.tag, dir + row.tag));
+  }
+}
+
 // The whole pass over the in-memory platform: the backup name, and every
 // way the end of a run can fail after bases have moved.
 const std::string kCfg = "C:\\NODE\\squish.cfg";
@@ -353,6 +375,27 @@ TEST_F(RunRenamePassTest, FailedMoveLeavesThatAreaOnItsOldBase) {
     EXPECT_EQ(ext, fakefs::FileContents(std::string("C:\\MAIL\\AUTO0001") + ext));
   EXPECT_EQ("C:\\MAIL\\AUTO0001 -> FIDO.SUPPORT :Not renamed\r\n"
             "C:\\MAIL\\AUTO0002 -> LOCAL.TEST :Renamed 1 files\r\n",
+            fakefs::ConsoleOutput());
+}
+
+// A path the rebuilt line could not hold whole would turn the area into no
+// area for the next run: that area keeps its base and its line.
+TEST_F(RunRenamePassTest, NewPathLongerThanTheLineHoldsIsNotTaken) {
+  const std::string fits(246, 'F');     // C:\MAIL\ and the tag: 254
+  const std::string tooLong(247, 'L');  // and 255 characters
+  fakefs::SetFile(kCfg, "EchoArea " + fits + " C:\\MAIL\\AUTO0003 -$\r\n"
+                        "EchoArea " + tooLong + " C:\\MAIL\\AUTO0004 -$\r\n");
+  fakefs::SetFile("C:\\MAIL\\AUTO0003.sqd", "fits");
+  fakefs::SetFile("C:\\MAIL\\AUTO0004.sqd", "too long");
+  rename_pass::RunRenamePass();
+  EXPECT_EQ(0, textio::ReadAndClearFailure());
+  EXPECT_EQ("EchoArea " + fits + " C:\\MAIL\\" + fits + " -$\r\n"
+            "EchoArea " + tooLong + " C:\\MAIL\\AUTO0004 -$\r\n",
+            fakefs::FileContents(kCfg));
+  EXPECT_EQ("fits", fakefs::FileContents("C:\\MAIL\\" + fits + ".sqd"));
+  EXPECT_EQ("too long", fakefs::FileContents("C:\\MAIL\\AUTO0004.sqd"));
+  EXPECT_EQ("C:\\MAIL\\AUTO0003 -> " + fits + " :Renamed 1 files\r\n"
+            "C:\\MAIL\\AUTO0004 -> " + tooLong + " :Not renamed\r\n",
             fakefs::ConsoleOutput());
 }
 

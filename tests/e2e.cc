@@ -129,6 +129,9 @@ Result Scratch::Run(const std::string& program,
     command = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null"};
     command.insert(command.end(), traced.begin(), traced.end());
   }
+  std::string peakReport = dir_ + ".peak";
+  if (options.measurePeakMemory)
+    command.insert(command.begin(), {ORVANE_PEAK_MEMORY_PROGRAM, peakReport});
   for (const std::string& c : Command(program)) command.push_back(c);
   for (const std::string& a : options.args) command.push_back(a);
   std::string captured = dir_ + ".stdout";
@@ -175,6 +178,10 @@ Result Scratch::Run(const std::string& program,
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.out = options.stdoutPath.empty() ? ReadAll(captured) : std::string();
   if (options.captureErr) result.err = ReadAll(capturedErr);
+  if (options.measurePeakMemory) {
+    std::istringstream(ReadAll(peakReport)) >> result.peakKb;
+    ::unlink(peakReport.c_str());
+  }
   ::unlink(captured.c_str());
   ::unlink(capturedErr.c_str());
   ::unlink(input.c_str());

@@ -14,9 +14,11 @@
 namespace e2e {
 
 struct Result {
-  std::string out;  // every byte of standard output
-  int exitCode;     // the exit status, or -1 when killed by a signal
-  std::string err;  // standard error, when RunOptions::captureErr asks
+  std::string out;   // every byte of standard output
+  int exitCode;      // the exit status, or -1 when killed by a signal
+  std::string err;   // standard error, when RunOptions::captureErr asks
+  long peakKb = -1;  // with measurePeakMemory: the program's peak resident
+                     // memory in KB (the runner's, when there is one)
 };
 
 struct RunOptions {
@@ -32,6 +34,9 @@ struct RunOptions {
   int gid = -1;    // its group
   int umask = -1;  // its file mode creation mask; -1: ours
   bool captureErr = false;  // standard error into Result::err; else ours
+  // Measures the program's peak resident memory (Result::peakKb), through
+  // a small launcher of its own (tests/peak_memory.cc).
+  bool measurePeakMemory = false;
 };
 
 // A scratch directory, made fresh and removed at the end.
