@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "kernel/orvKernel.h"
 #include "kernel/platform.h"
 #include "kernel/safe_edit.h"
 #include "orvrun/node_files.h"
@@ -70,6 +71,22 @@ int WriteParameterFile(const std::string& path, const Job& job,
   for (const auto& [key, value] : job.params)
     text += key + "=" + (key == job.plugin->editedKey ? edited : value) + "\r\n";
   return WriteWholeFile(path, text);
+}
+
+void TakeOverParams(const Job& job) {
+  orvKernel::Params params;
+  for (const auto& [key, value] : job.params) {
+    if (key == "Edit1") params.Edit1 = value;
+    if (key == "Edit2") params.Edit2 = value;
+    if (key == "Edit3") params.Edit3 = value;
+    if (key == "Edit4") params.Edit4 = value;
+    if (key == "Check1") params.Check1 = value == "TRUE";
+    if (key == "Check2") params.Check2 = value == "TRUE";
+    if (key == "Check3") params.Check3 = value == "TRUE";
+    if (key == "Check4") params.Check4 = value == "TRUE";
+    if (key == "SquishPath") params.SquishPath = value;
+  }
+  orvKernel::ResetPluginParams(params, job.plugin->stem);
 }
 
 void Complain(const std::string& message) {

@@ -71,6 +71,10 @@ std::vector<std::string> BackupsBeside(const PluginInfo& plugin,
 int WriteParameterFile(const std::string& path, const Job& job,
                        const std::string& edited);
 
+// Makes the job's parameters the process's own, as the plug-in reads them,
+// for the pass code orvrun runs itself (pmovion's plan).
+void TakeOverParams(const Job& job);
+
 // Prints a message of orvrun's own on standard error.
 void Complain(const std::string& message);
 

@@ -7,7 +7,6 @@
 // new configuration here, and stops before it would touch a file.
 #include <cstdio>
 
-#include "kernel/orvKernel.h"
 #include "kernel/platform.h"
 #include "orvrun/job.h"
 #include "orvrun/node_files.h"
@@ -24,14 +23,7 @@ void Print(const std::string& text) {
 }
 
 int PreviewRenames(const Job& job) {
-  orvKernel::Params params;
-  for (const auto& [key, value] : job.params) {
-    if (key == "Edit1") params.Edit1 = value;
-    if (key == "Check1") params.Check1 = value == "TRUE";
-    if (key == "Check3") params.Check3 = value == "TRUE";
-    if (key == "SquishPath") params.SquishPath = value;
-  }
-  orvKernel::ResetPluginParams(params, "Movionr");
+  TakeOverParams(job);
   rename_pass::Preview preview;
   std::vector<std::string> before;
   int error = rename_pass::PreviewRenamePass(&preview);

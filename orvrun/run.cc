@@ -1,7 +1,6 @@
 // Handing a run over as the host does, and saying how it ended.
 #include <cstdio>
 
-#include "kernel/orvKernel.h"
 #include "kernel/platform.h"
 #include "orvrun/job.h"
 #include "orvrun/node_files.h"
@@ -63,14 +62,7 @@ bool CopyListIn(const Job& job, HandOff* handOff) {
 
 // The base files pmovion will rename, as its own plan has them.
 std::vector<rename_pass::FileRename> PlannedRenames(const Job& job) {
-  orvKernel::Params params;
-  for (const auto& [key, value] : job.params) {
-    if (key == "Edit1") params.Edit1 = value;
-    if (key == "Check1") params.Check1 = value == "TRUE";
-    if (key == "Check3") params.Check3 = value == "TRUE";
-    if (key == "SquishPath") params.SquishPath = value;
-  }
-  orvKernel::ResetPluginParams(params, "Movionr");
+  TakeOverParams(job);
   rename_pass::Preview preview;
   if (rename_pass::PreviewRenamePass(&preview) != 0) return {};
   return preview.renames;

@@ -225,4 +225,13 @@ std::string AsWritten(const std::string& old, const std::string& crlf) {
 
 std::string BannerLine(const std::string& banner) { return banner + "\r\r\n"; }
 
+std::string ReplaceAll(std::string text, const std::string& from,
+                       const std::string& to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos;
+       at += to.size())
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+
 }  // namespace e2e

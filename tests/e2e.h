@@ -104,6 +104,10 @@ std::string AsWritten(const std::string& old, const std::string& crlf);
 // The banner line as a plug-in prints it: text, CR, CR LF.
 std::string BannerLine(const std::string& banner);
 
+// The text with every `from` in it put as `to`.
+std::string ReplaceAll(std::string text, const std::string& from,
+                       const std::string& to);
+
 }  // namespace e2e
 
 #endif  // ORVANE_TESTS_E2E_H

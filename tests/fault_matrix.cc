@@ -60,14 +60,6 @@ const std::string& ScratchParent() {
   return parent;
 }
 
-std::string ReplaceAll(std::string text, const std::string& from,
-                       const std::string& to) {
-  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos;
-       at += to.size())
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 // The call a line of a trace written by strace -f -qq shows; empty for the
 // rest of an interrupted call, a signal or the end of the process.
 std::string CallName(const std::string& line) {
@@ -424,7 +416,7 @@ CleanRun TraceCleanRun(const Subject& subject, const Owner& owner) {
   if (clean.calls.empty()) problems.push_back("no call after the start");
   for (const std::string& problem : problems)
     ADD_FAILURE() << subject.name << ", the undisturbed run: " << problem;
-  clean.text = ReplaceAll(clean.text, scratch.WinPath(), "%");
+  clean.text = e2e::ReplaceAll(clean.text, scratch.WinPath(), "%");
   return clean;
 }
 
@@ -437,7 +429,7 @@ Problems RunCase(const Subject& subject, const CleanRun& clean,
   MakeNode(subject, scratch, owner);
   GiveTo(traces, owner);
   const Tree before = scratch.Tree();
-  const std::string text = ReplaceAll(clean.text, "%", scratch.WinPath());
+  const std::string text = e2e::ReplaceAll(clean.text, "%", scratch.WinPath());
   const e2e::RunOptions undisturbed = Undisturbed(subject, owner);
   e2e::RunOptions options = undisturbed;
   options.strace = Strace(subject, fault.at.call + "," + kChangingCalls,

@@ -87,14 +87,6 @@ std::vector<std::string> Backups(const Plugin& plugin, const Tree& tree,
   return names;
 }
 
-std::string ReplaceAll(std::string text, const std::string& from,
-                       const std::string& to) {
-  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos;
-       at += to.size())
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 struct stat Stat(const std::string& path) {
   struct stat st = {};
   EXPECT_EQ(0, ::lstat(path.c_str(), &st)) << path;
@@ -488,7 +480,7 @@ struct RaceNode {
       for (const Plugin& plugin : kPlugins)
         if (std::regex_match(name, std::regex(plugin.backup)))
           shown = std::string("a backup of ") + plugin.program;
-      outcome.insert(shown + ": " + ReplaceAll(bytes, node.WinPath(), "%"));
+      outcome.insert(shown + ": " + e2e::ReplaceAll(bytes, node.WinPath(), "%"));
     }
     outcome.insert("run A: " + Ending(race.a, workA, exitA));
     outcome.insert("run B: " + Ending(race.b, workB, exitB));
