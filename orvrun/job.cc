@@ -59,8 +59,7 @@ std::vector<std::string> BackupsBeside(const PluginInfo& plugin,
     const std::string path =
         Beside(file, std::string(plugin.backupStem) +
                          safe_edit::BackupSuffixAt(position) + ".bak");
-    platform::FileInfo info;
-    if (platform::InspectPath(path, &info) == 0) standing.push_back(path);
+    if (Stands(path)) standing.push_back(path);
   }
   return standing;
 }

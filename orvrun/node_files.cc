@@ -63,6 +63,11 @@ FileState StateOf(const std::string& path) {
   return state;
 }
 
+bool Stands(const std::string& path) {
+  platform::FileInfo info;
+  return platform::InspectPath(path, &info) == 0;
+}
+
 int RemoveScratch(const std::string& dir) {
   std::vector<std::string> names;
   const std::string prefix = PluginForm(dir) + "\\";

@@ -34,6 +34,9 @@ struct FileState {
 };
 FileState StateOf(const std::string& path);
 
+// True when a file or directory stands under the name.
+bool Stands(const std::string& path);
+
 // Removes the files in `dir`, then `dir`; 0 or the first error number.
 int RemoveScratch(const std::string& dir);
 

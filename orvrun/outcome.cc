@@ -20,8 +20,7 @@ std::string WhatBecameOfTheFile(const Job& job, const FileState& before,
   else said = what + " " + FileName(job) + " was replaced; the old one is kept beside it";
   // pmovion's journal stays where a base could not be settled.
   if (std::strcmp(job.plugin->name, "pmovion") == 0) {
-    platform::FileInfo info;
-    if (platform::InspectPath(Beside(job.edited, "pmovion.jnl"), &info) == 0)
+    if (Stands(Beside(job.edited, "pmovion.jnl")))
       said += "; pmovion.jnl stays for the next run to mend the bases";
   }
   return "; " + said;

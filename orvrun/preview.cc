@@ -79,8 +79,7 @@ int PreviewOnACopy(const Job& job) {
   if (error == 0) error = WriteWholeFile(copy, bytes);
   std::string list = job.list;
   const std::string ownList = Join(job.workdir, "blurbor.dsc");
-  platform::FileInfo info;
-  if (list.empty() && platform::InspectPath(ownList, &info) == 0) list = ownList;
+  if (list.empty() && Stands(ownList)) list = ownList;
   if (error == 0 && std::string(job.plugin->name) == "blurbo" && !list.empty()) {
     error = ReadWholeFile(list, &bytes);
     if (error == 0) error = WriteWholeFile(Join(dir, "blurbor.dsc"), bytes);

@@ -76,11 +76,6 @@ std::string FromWorkdir(const Job& job, const std::string& path) {
   return absolute ? path : Join(job.workdir, path);
 }
 
-bool Stands(const std::string& path) {
-  platform::FileInfo info;
-  return platform::InspectPath(path, &info) == 0;
-}
-
 // Keeps what --undo needs, when the run changed the file and kept the old
 // one as a backup.
 void KeepRecord(const Job& job, const FileState& before, const FileState& after,

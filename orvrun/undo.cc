@@ -20,14 +20,16 @@ struct Undoing {
   std::vector<const BaseRename*> moved;   // files moved back, without links
 };
 
-bool Stands(const std::string& path) {
-  platform::FileInfo info;
-  return platform::InspectPath(path, &info) == 0;
-}
-
 int Refuse(const std::string& why) {
   Complain("orvrun: not undone: " + why);
   return kHostFailed;
+}
+
+// Takes back the old names given so far: links go, moved files return.
+void TakeBack(const Undoing& undoing) {
+  for (const BaseRename* move : undoing.linked) platform::Delete(move->was);
+  for (auto it = undoing.moved.rbegin(); it != undoing.moved.rend(); ++it)
+    platform::Move((*it)->was, (*it)->now);
 }
 
 // Gives every renamed base file its old name back, as a second link where
@@ -52,9 +54,7 @@ bool GiveOldNamesBack(Undoing& undoing, int* error) {
     undoing.moved.push_back(&move);
   }
   if (*error == 0) return true;
-  for (const BaseRename* move : undoing.linked) platform::Delete(move->was);
-  for (auto it = undoing.moved.rbegin(); it != undoing.moved.rend(); ++it)
-    platform::Move((*it)->was, (*it)->now);
+  TakeBack(undoing);
   return false;
 }
 
@@ -106,9 +106,7 @@ int UndoJob(const Job& job) {
     if (error == 0) error = platform::SyncDirectoryOf(move.was);
   if (error == 0) error = platform::Replace(record.backup, job.edited);
   if (error != 0) {
-    for (const BaseRename* move : undoing.linked) platform::Delete(move->was);
-    for (auto it = undoing.moved.rbegin(); it != undoing.moved.rend(); ++it)
-      platform::Move((*it)->was, (*it)->now);
+    TakeBack(undoing);
     return refuse("cannot put " + NativeForm(record.backup) + " back as " +
                   file + ": " + platform::ErrorText(error));
   }
