@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
 
 #include "tests/e2e.h"
 
@@ -316,6 +317,48 @@ TEST(Orvrun, WorkingDirectoryKeepAndHelp) {
   EXPECT_TRUE(std::regex_match(
       Unix(run.out), std::regex("orvrun [0-9]+\\.[0-9]+\\.[0-9]+\n")))
       << run.out;
+}
+
+// Two runs from two shells, one working directory: each waits for the
+// other's parameter file, and each edits the file it was given. The two
+// configurations stand in directories of their own, so that only orvrun's
+// lock keeps the runs apart.
+TEST(Orvrun, RunsInOneWorkingDirectoryNeverShareTheHandOff) {
+  const auto name = [](const e2e::Scratch& dir, const std::string& file) {
+    return e2e::UnderRunner() ? dir.WinPath(file) : dir.Path(file);
+  };
+  for (int trial = 0; trial < 5; ++trial) {
+    SCOPED_TRACE(trial);
+    e2e::Scratch node;
+    node.MakeDir("one");
+    node.MakeDir("two");
+    node.MakeDir("work");
+    node.Write("one/squish.cfg", "EchoArea FIDO.SYSOP mail\\a -$\r\n");
+    node.Write("two/squish.cfg", "EchoArea LOCAL.TALK mail\\b -$\r\n");
+    node.Write("work/blurbor.dsc", kList);
+    e2e::Scratch shellA;
+    e2e::Scratch shellB;
+    e2e::Result a;
+    e2e::Result b;
+    const auto run = [&](const e2e::Scratch& shell, const char* dir,
+                         e2e::Result* result) {
+      *result = Orvrun(shell, {"blurbo", "--config",
+                               name(node, std::string(dir) + "/squish.cfg"),
+                               "--workdir", name(node, "work")});
+    };
+    std::thread first(run, std::cref(shellA), "one", &a);
+    std::thread second(run, std::cref(shellB), "two", &b);
+    first.join();
+    second.join();
+    EXPECT_EQ(0, a.exitCode) << a.err;
+    EXPECT_EQ(0, b.exitCode) << b.err;
+    EXPECT_EQ("EchoArea FIDO.SYSOP mail\\a -$ -$n\"Sysops' talk\" \r\n",
+              node.Read("one/squish.cfg"));
+    EXPECT_EQ("EchoArea LOCAL.TALK mail\\b -$ -$n\"Local chat\" \r\n",
+              node.Read("two/squish.cfg"));
+    EXPECT_FALSE(node.Has("work/Blurbor.dat"));
+    EXPECT_FALSE(node.Has("work/Blurbor.End"));
+  }
 }
 
 }  // namespace
