@@ -3,6 +3,7 @@
 // every base name, and each failure is said in words with its own status.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <thread>
 
@@ -300,7 +301,13 @@ TEST(Orvrun, WorkingDirectoryKeepAndHelp) {
   EXPECT_EQ("00", node.Read("work/Blurbor.End"));
   EXPECT_EQ(kList, node.Read("work/blurbor.dsc"));
   EXPECT_NE(std::string::npos, node.Read("work/Blurbor.dat").find("SquishPath="));
-  // Without --keep the hand-off's files go; the node's own list stays.
+  // Without --keep the hand-off's files go; the node's own list stays. The
+  // first run's backup goes first: the second run draws its backup name
+  // afresh, and one draw in 36 would meet it, which blurbo rightly
+  // reports as a failure.
+  for (const auto& [name, bytes] : node.Tree())
+    if (name.rfind("squish.cfg.areas", 0) == 0)
+      std::remove(node.Path(name).c_str());
   run = Orvrun(node, {"blurbo", "--config", "squish.cfg", "--workdir", "work",
                       "--replace"});
   EXPECT_EQ(0, run.exitCode) << run.err;
