@@ -5,27 +5,22 @@
 #include "blurbo/description_list.h"
 #include "kernel/line_path.h"
 #include "kernel/orvKernel.h"
+#include "kernel/plugins.h"
 #include "kernel/safe_edit.h"
 #include "kernel/textio.h"
 
 namespace blurbo {
-
-std::string BackupName(const std::string& squishPath,
-                       const std::string& suffix) {
-  return line_path::SiblingPath(squishPath,
-                                "squish.cfg.areas" + suffix + ".bak");
-}
 
 void RunDescriptionPass() {
   const orvKernel::Params& params = orvKernel::PluginParams();
   safe_edit::Edit edit;
   safe_edit::FinishUnlessReady(safe_edit::Open(edit, params.SquishPath),
                                orvKernel::kConfigurationNotOpened);
-  safe_edit::FinishUnlessReady(
-      safe_edit::CreateTemporary(edit, kTempFileName),
-      orvKernel::kFileLeftAlone);
   const std::string backup =
-      BackupName(edit.target, safe_edit::DrawBackupSuffix());
+      safe_edit::SettleBackupName(edit, plugins::kBlurbo);
+  safe_edit::FinishUnlessReady(
+      safe_edit::CreateTemporary(edit, plugins::kBlurbo.tempName),
+      orvKernel::kFileLeftAlone);
 
   ReadDescriptionList();
 

@@ -6,6 +6,8 @@
 
 #include "blurbo/description_list.h"
 #include "kernel/orvKernel.h"
+#include "kernel/plugins.h"
+#include "kernel/safe_edit.h"
 #include "kernel/textio.h"
 #include "tests/fake_platform.h"
 
@@ -28,7 +30,11 @@ TEST(DescriptionPassNames, BackupBesideTheConfiguration) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.path);
-    EXPECT_EQ(row.backup, blurbo::BackupName(row.path, "7"));
+    fakefs::Reset();
+    fakefs::SetDraws({6});
+    safe_edit::Edit edit;
+    edit.target = row.path;
+    EXPECT_EQ(row.backup, safe_edit::SettleBackupName(edit, plugins::kBlurbo));
   }
 }
 
@@ -126,15 +132,32 @@ TEST_F(DescriptionPassTest, PendingFailureMetByTheConsoleEndsTheRun) {
               "");
 }
 
-TEST_F(DescriptionPassTest, TakenBackupNameChangesNothing) {
-  fakefs::SetDraws({6});
+// Show that a backup name taken already fails no run: the draw is among
+// the free names, and the earlier backup stays as it is.
+TEST_F(DescriptionPassTest, TakenBackupNameIsPassedOver) {
+  fakefs::SetDraws({6, 6});
   const std::string backup = "C:\\NODE\\squish.cfg.areas7.bak";
   fakefs::SetFile(backup, "an earlier backup");
   blurbo::RunDescriptionPass();
-  EXPECT_TRUE(textio::FailurePending());
-  EXPECT_EQ(kOld, fakefs::FileContents(kConfig));
-  EXPECT_EQ(kNew, fakefs::FileContents(kTemp));
+  EXPECT_EQ(0, textio::ReadAndClearFailure());
+  EXPECT_EQ(kNew, fakefs::FileContents(kConfig));
+  EXPECT_EQ(kOld, fakefs::FileContents("C:\\NODE\\squish.cfg.areas8.bak"));
   EXPECT_EQ("an earlier backup", fakefs::FileContents(backup));
+}
+
+// Show that a configuration the pass writes back as it stood is left as
+// it is, with no backup beside it.
+TEST_F(DescriptionPassTest, NothingToChangeKeepsNoBackup) {
+  const std::string described =
+      "EchoArea NET.TALK D:\\Msg\\Talk -$ -$n\"General talk\" 1:2/3\r\n"
+      ";\tnote\r\n";
+  fakefs::SetFile(kConfig, described);
+  blurbo::RunDescriptionPass();
+  EXPECT_EQ(0, textio::ReadAndClearFailure());
+  EXPECT_EQ(described, fakefs::FileContents(kConfig));
+  EXPECT_EQ((Journal{"create " + kTemp, "delete " + kTemp}), fakefs::Journal());
+  EXPECT_EQ("reading descriptions...\r\nEcho:NET.TALK\r\n",
+            fakefs::ConsoleOutput());
 }
 
 TEST_F(DescriptionPassTest, WithoutHardLinksACopyGivesTheSameEnd) {

@@ -5,8 +5,7 @@
 #include "kernel/textio.h"
 
 int main(int argc, char** argv) {
-  orvKernel::StartPlugin({"Blurbosmith v1.0 for Orvane", "Blurbor"}, argc,
-                         argv);
+  orvKernel::StartPlugin(plugins::kBlurbo, argc, argv);
   textio::ConsoleLine("");
   blurbo::RunDescriptionPass();
   orvKernel::FinishPlugin(orvKernel::kCompleted);

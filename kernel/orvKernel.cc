@@ -2,6 +2,7 @@
 #include "orvKernel.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "cfgfile.h"
 #include "platform.h"
@@ -22,7 +23,33 @@ void ResetPluginParams(const Params& values, const std::string& pluginStem) {
   stem = pluginStem;
 }
 
-void StartPlugin(const Plugin& plugin, int argc, char** argv) {
+bool StoreParam(Params& params, const std::string& key,
+                const std::string& value) {
+  std::string* const texts[] = {&params.Edit1, &params.Edit2, &params.Edit3,
+                                &params.Edit4, &params.SquishPath};
+  const char* const textKeys[] = {"Edit1", "Edit2", "Edit3", "Edit4",
+                                  "SquishPath"};
+  bool* const flags[] = {&params.Check1, &params.Check2, &params.Check3,
+                         &params.Check4};
+  const char* const flagKeys[] = {"Check1", "Check2", "Check3", "Check4"};
+  for (std::size_t i = 0; i < std::size(textKeys); ++i)
+    if (key == textKeys[i]) {
+      *texts[i] = value;
+      return true;
+    }
+  for (std::size_t i = 0; i < std::size(flagKeys); ++i)
+    if (key == flagKeys[i]) {
+      *flags[i] = value == "TRUE";
+      return true;
+    }
+  if (key != "Radio") return false;
+  std::int32_t radio = 0;
+  if (!cfgfile::ParseInteger(value, &radio)) radio = 0;
+  params.Radio = static_cast<std::int16_t>(static_cast<std::uint16_t>(radio));
+  return true;
+}
+
+void StartPlugin(const plugins::Plugin& plugin, int argc, char** argv) {
   platform::PrepareProcess();
   stem = plugin.stem;
   // A marker found after the run must come from this run; that there was
@@ -41,17 +68,8 @@ void StartPlugin(const Plugin& plugin, int argc, char** argv) {
 
 void ReadPluginParams() {
   if (!cfgfile::OpenKeywordFile(stem + ".dat")) FinishPlugin(kParametersNotOpened);
-  params.Edit1 = cfgfile::ReadKeyString("Edit1");
-  params.Edit2 = cfgfile::ReadKeyString("Edit2");
-  params.Edit3 = cfgfile::ReadKeyString("Edit3");
-  params.Edit4 = cfgfile::ReadKeyString("Edit4");
-  params.Radio = static_cast<std::int16_t>(
-      static_cast<std::uint16_t>(cfgfile::ReadKeyInteger("Radio")));
-  params.Check1 = cfgfile::ReadKeyString("Check1") == "TRUE";
-  params.Check2 = cfgfile::ReadKeyString("Check2") == "TRUE";
-  params.Check3 = cfgfile::ReadKeyString("Check3") == "TRUE";
-  params.Check4 = cfgfile::ReadKeyString("Check4") == "TRUE";
-  params.SquishPath = cfgfile::ReadKeyString("SquishPath");
+  for (const char* key : plugins::kParameterKeys)
+    StoreParam(params, key, cfgfile::ReadKeyString(key));
   cfgfile::CloseKeywordFile();
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "plugins.h"
+
 namespace orvKernel {
 
 // The result codes of the completion marker.
@@ -35,11 +37,12 @@ struct Params {
   std::string SquishPath;  // the Squish configuration file itself
 };
 
-// What tells one plug-in from another.
-struct Plugin {
-  const char* banner;  // "Blurbosmith v1.0 for Orvane"
-  const char* stem;    // "Blurbor": Blurbor.dat and Blurbor.End
-};
+// Stores `value` as the parameter file gives it for `key` (one of
+// plugins::kParameterKeys, spelt as there): a text as it is, a flag set by
+// exactly "TRUE", Radio's low 16 bits, or 0 when it is no integer. False,
+// storing nothing, for any other key.
+bool StoreParam(Params& params, const std::string& key,
+                const std::string& value);
 
 // The parameters as ReadPluginParams left them.
 const Params& PluginParams();
@@ -52,7 +55,7 @@ void ResetPluginParams(const Params& params = Params(),
 // The run's first steps: deletes the stale marker, prints the banner, ends
 // with exit code 0 and the "Run Orvane, then" line unless the first argument
 // is "Exec", and reads the parameter file (marker "03" when it is missing).
-void StartPlugin(const Plugin& plugin, int argc, char** argv);
+void StartPlugin(const plugins::Plugin& plugin, int argc, char** argv);
 
 // Fills PluginParams from the plug-in's parameter file; does not return but
 // through FinishPlugin("03") when the file cannot be opened.

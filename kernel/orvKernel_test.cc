@@ -10,19 +10,17 @@
 
 namespace {
 
-TEST(BackupSuffix, ThirtySixPositionsOverTheAlphabet) {
-  EXPECT_EQ("1", safe_edit::BackupSuffixAt(1));
-  EXPECT_EQ("0", safe_edit::BackupSuffixAt(10));
-  EXPECT_EQ("_", safe_edit::BackupSuffixAt(11));
-  EXPECT_EQ("a", safe_edit::BackupSuffixAt(12));
-  EXPECT_EQ("p", safe_edit::BackupSuffixAt(27));
-  EXPECT_EQ("s", safe_edit::BackupSuffixAt(28));  // no q, no r
-  EXPECT_EQ("z", safe_edit::BackupSuffixAt(35));
-  EXPECT_EQ("", safe_edit::BackupSuffixAt(36));   // past the alphabet
+// The real entropy source, over a directory where every name is free.
+TEST(SettleBackupName, EveryFreeNameComesUp) {
+  ScopedTempDir dir;
+  safe_edit::Edit edit;
+  edit.target = "squish.cfg";
   std::set<std::string> seen;
-  for (int i = 0; i < 2000; ++i) seen.insert(safe_edit::DrawBackupSuffix());
-  EXPECT_EQ(36u, seen.size());  // every position, the empty one too, comes up
-  EXPECT_EQ(0u, seen.count("q") + seen.count("r"));
+  for (int i = 0; i < 2000; ++i)
+    seen.insert(safe_edit::SettleBackupName(edit, plugins::kPmovion));
+  EXPECT_EQ(36u, seen.size());  // every position, the empty one too
+  EXPECT_EQ(0u, seen.count("squish.cfg.q.bak") + seen.count("squish.cfg.r.bak"));
+  EXPECT_EQ(1u, seen.count("squish.cfg..bak"));
 }
 
 class PluginParamsTest : public ::testing::Test {

@@ -30,6 +30,9 @@ struct FileInfo {
   std::uint32_t owner = 0;   // user and group ids (POSIX only)
   std::uint32_t group = 0;
   std::uint64_t size = 0;    // bytes, as the file stood when described
+  std::int64_t modified = 0; // last write, in nanoseconds since 1970 (POSIX)
+                             // or 1601 (Windows): for ordering, not showing
+  bool regular = true;       // a plain file: no directory, link or device
 };
 
 // True when the two describe the same file.

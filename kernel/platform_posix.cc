@@ -76,6 +76,9 @@ void Describe(const struct stat& st, FileInfo* info) {
   info->owner = static_cast<std::uint32_t>(st.st_uid);
   info->group = static_cast<std::uint32_t>(st.st_gid);
   info->size = static_cast<std::uint64_t>(st.st_size);
+  info->modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                   st.st_mtim.tv_nsec;
+  info->regular = S_ISREG(st.st_mode);
 }
 
 std::string DirectoryOf(const std::string& mapped) {

@@ -83,6 +83,13 @@ int Describe(HANDLE h, FileInfo* info) {
   info->group = 0;
   info->size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
                data.nFileSizeLow;
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+      data.ftLastWriteTime.dwLowDateTime;
+  info->modified = static_cast<std::int64_t>(ticks) * 100;
+  info->regular = (data.dwFileAttributes &
+                   (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                    FILE_ATTRIBUTE_DEVICE)) == 0;
   return 0;
 }
 

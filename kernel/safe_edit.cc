@@ -12,30 +12,21 @@ namespace {
 
 using textio::kUnchecked;
 
-const char kBackupAlphabet[] = "1234567890_abcdefghijklmnopstuvwxyz";
-constexpr int kBackupPositions = 36;
-
-// The backup names of blurbo, pmovion and sweepo, around their suffix.
-// blurbo's and pmovion's are both second names of the one configuration,
-// and a run killed between its backup and its replace leaves one behind.
-const char* const kBackupNames[][2] = {
-    {"squish.cfg.areas", ".bak"},
-    {"squish.cfg.", ".bak"},
-    {"goldarea.inc. ", ".bak"},
-};
-
 constexpr std::size_t kCopyBlock = 64 * 1024;
 
 // The names the target has besides its own and the plug-ins' backups.
+// blurbo's and pmovion's backups are both second names of the one
+// configuration, and a run killed between its backup and its replace
+// leaves one behind.
 std::uint32_t ForeignNames(const Edit& edit) {
   std::uint32_t names = edit.original.links - 1;
-  for (const auto& backup : kBackupNames) {
-    for (int position = 1; position <= kBackupPositions && names > 0;
+  for (const plugins::Plugin& plugin : plugins::kTable) {
+    for (int position = 1; position <= plugins::kBackupPositions && names > 0;
          ++position) {
       platform::FileInfo info;
-      std::string name = std::string(backup[0]) + BackupSuffixAt(position) +
-                         backup[1];
-      if (platform::InspectPath(Beside(edit, name), &info) == 0 &&
+      if (platform::InspectPath(
+              Beside(edit, plugins::BackupNameAt(plugin, position)), &info) ==
+              0 &&
           platform::SameFile(info, edit.original))
         --names;
     }
@@ -129,18 +120,28 @@ bool KeepBackupAndReplace(const Edit& edit, const std::string& backupPath) {
 
 }  // namespace
 
-std::string BackupSuffixAt(int position) {
-  if (position < 1 || position >= kBackupPositions) return {};
-  return std::string(1, kBackupAlphabet[position - 1]);
-}
-
-std::string DrawBackupSuffix() {
-  std::uint32_t draw = 0;
-  // Only the draw's own failure ends the run here: a failure that an
-  // earlier, unchecked step left pending is the caller's to report.
-  if (int error = platform::RandomBelow(kBackupPositions, &draw))
-    textio::ErrorExit(error, "draw", "the backup suffix");
-  return BackupSuffixAt(static_cast<int>(draw) + 1);
+std::string SettleBackupName(const Edit& edit, const plugins::Plugin& plugin) {
+  std::vector<int> untried;
+  for (int position = 1; position <= plugins::kBackupPositions; ++position)
+    untried.push_back(position);
+  // A taken name never fails a run by chance: the draw is among the free
+  // ones, so that a run fails only when every name is taken.
+  while (!untried.empty()) {
+    std::uint32_t draw = 0;
+    // Only the draw's own failure ends the run here: a failure that an
+    // earlier, unchecked step left pending is the caller's to report.
+    if (int error = platform::RandomBelow(
+            static_cast<std::uint32_t>(untried.size()), &draw))
+      textio::ErrorExit(error, "draw", "the backup suffix");
+    const std::string name =
+        Beside(edit, plugins::BackupNameAt(plugin, untried[draw]));
+    platform::FileInfo standing;
+    // A name that cannot be looked at may well be taken.
+    if (platform::IsMissing(platform::InspectPath(name, &standing)))
+      return name;
+    untried.erase(untried.begin() + draw);
+  }
+  textio::ErrorExit(platform::NameTakenError(), "keep backup of", edit.target);
 }
 
 std::string Beside(const Edit& edit, const std::string& name) {
@@ -207,6 +208,9 @@ Outcome CreateTemporary(Edit& edit, const std::string& name,
     platform::Delete(edit.tempPath);
     return LeftAlone(edit, error, "keep owner and mode of", edit.target);
   }
+  // Held against the target as it is written, so that Commit knows a run
+  // that changes nothing without reading both files once more.
+  textio::CompareWith(edit.output, edit.target, kUnchecked);
   return kReady;
 }
 
@@ -218,15 +222,35 @@ void ReleaseLock(Edit& edit) {
 
 void Abandon(Edit& edit) {
   for (textio::TextFile* file : {&edit.input, &edit.output}) {
-    if (file->handle == platform::kNoHandle) continue;
-    platform::Close(file->handle);
-    file->handle = platform::kNoHandle;
+    for (platform::Handle* handle : {&file->handle, &file->compared.handle}) {
+      if (*handle == platform::kNoHandle) continue;
+      platform::Close(*handle);
+      *handle = platform::kNoHandle;
+    }
   }
   ReleaseLock(edit);
 }
 
 bool Commit(Edit& edit, const std::string& backupPath, LockAfterCommit after) {
   textio::CopyRest(edit.input, edit.output, kUnchecked);
+  // A run that would write back the bytes the file holds replaces nothing
+  // and keeps no backup: a backup of the same text is worth nothing, and
+  // every one takes a name of the 36 that all runs of the plug-in share.
+  if (!textio::FailurePending() &&
+      textio::WroteSameBytes(edit.output, kUnchecked)) {
+    textio::Close(edit.output, kUnchecked);
+    textio::Close(edit.input, kUnchecked);
+    // Only the file this run wrote is its own to remove.
+    platform::FileInfo now;
+    int error = platform::InspectPath(edit.tempPath, &now);
+    if (error == 0 && !platform::SameFile(now, edit.temporary))
+      error = platform::NameTakenError();
+    if (error == 0) error = platform::Delete(edit.tempPath);
+    textio::Fail(error, "remove", edit.tempPath);
+    edit.unchanged = true;
+    if (after == kReleaseLock) ReleaseLock(edit);
+    return true;
+  }
   // The new text is on disk before it takes the file's name, so that a
   // machine stopping right after finds a whole file there.
   textio::Sync(edit.output, kUnchecked);

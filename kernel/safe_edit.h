@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform.h"
+#include "plugins.h"
 #include "textio.h"
 
 namespace safe_edit {
@@ -31,17 +32,16 @@ struct Edit {
   platform::FileInfo original;      // the target as it was opened
   platform::FileInfo temporary;     // the temporary file as it was created
   platform::Handle lock = platform::kNoHandle;  // held from Open to the end
+  bool unchanged = false;  // Commit found the new text the same as the old
 };
 
-// The suffix of a backup name at position 1 to 36 of the backup alphabet
-// "1234567890_abcdefghijklmnopstuvwxyz"; position 36 lies past its 35
-// characters and gives the empty text.
-std::string BackupSuffixAt(int position);
-
-// A backup suffix drawn afresh from the system's entropy source, each of
-// the 36 positions equally likely; the error exit when there is no source.
-// A failure already pending stays pending.
-std::string DrawBackupSuffix();
+// The backup name of this run beside the target, drawn afresh from the
+// system's entropy source among the plug-in's names that are free, each of
+// them equally likely; a name that cannot be looked at counts as taken.
+// Called under the lock, before anything changes. The error exit (the
+// name-taken error) when all 36 are taken, or when there is no entropy
+// source; a failure already pending stays pending.
+std::string SettleBackupName(const Edit& edit, const plugins::Plugin& plugin);
 
 // The file `name` beside the file being edited.
 std::string Beside(const Edit& edit, const std::string& name);
@@ -76,9 +76,12 @@ enum LockAfterCommit { kReleaseLock, kKeepLock };
 // file in the target's place; then releases the lock unless told to keep
 // it. When a failure is pending already, or any of these steps fails, the
 // target stays as it was, with no backup, and the temporary file stays.
-// Returns true when the new file took the target's place, even when the
-// directory could not be made durable afterwards (that failure is stored,
-// unchecked).
+// When the new text is byte for byte the old one, the target is not
+// touched at all and no backup is made: the temporary file is removed and
+// `unchanged` set. Returns true when the target holds the new text: it took
+// the target's place, even when the directory could not be made durable
+// afterwards, or it was the same (a failure to remove the temporary file
+// is then stored, unchecked).
 bool Commit(Edit& edit, const std::string& backupPath,
             LockAfterCommit after = kReleaseLock);
 

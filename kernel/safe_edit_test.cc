@@ -93,6 +93,7 @@ TEST_F(SafeEditTest, CopyNameHoldsNoOldCopy) {
   ASSERT_EQ(safe_edit::kReady, safe_edit::Open(edit, kCopy));
   ASSERT_EQ(safe_edit::kReady,
             safe_edit::CreateTemporary(edit, "squish_.cfg.tmp"));
+  textio::WriteLine(edit.output, "new", textio::kUnchecked);
   EXPECT_FALSE(safe_edit::Commit(edit, kBackup));
   EXPECT_EQ(fakefs::kExists, textio::ReadAndClearFailure());
   EXPECT_EQ("edited\r\n", fakefs::FileContents(kCopy));
@@ -150,6 +151,7 @@ TEST_F(SafeEditTest, ForeignTemporaryFileNeverTakesThePlace) {
   ASSERT_EQ(safe_edit::kReady, safe_edit::Open(edit_, kOriginal));
   ASSERT_EQ(safe_edit::kReady,
             safe_edit::CreateTemporary(edit_, "squish_.cfg.tmp"));
+  textio::WriteLine(edit_.output, "new", textio::kUnchecked);
   fakefs::SetFile(kTemp, "someone else's");
   EXPECT_FALSE(safe_edit::Commit(edit_, kBackup));
   EXPECT_NE(0, textio::ReadAndClearFailure());
@@ -276,3 +278,157 @@ TEST_F(SafeEditTest, LineEndsAndTheTailAfterCtrlZ) {
 }
 
 }  // namespace
+
+namespace {
+
+// Copies the original over as it stands, line for line, and commits.
+bool CopyUnchanged(safe_edit::Edit& edit) {
+  if (safe_edit::Open(edit, kOriginal) != safe_edit::kReady) return false;
+  if (safe_edit::CreateTemporary(edit, "squish_.cfg.tmp") != safe_edit::kReady)
+    return false;
+  while (!textio::AtEof(edit.input, textio::kUnchecked))
+    textio::WriteLine(edit.output,
+                      std::string(textio::ReadLine(edit.input, textio::kUnchecked)),
+                      textio::kUnchecked);
+  return safe_edit::Commit(edit, kBackup);
+}
+
+}  // namespace
+
+// Show that a run whose new text is the old one, byte for byte, touches
+// the file not at all and keeps no backup, and that any other text,
+// however close, is put in place as always.
+TEST_F(SafeEditTest, SameBytesReplaceNothing) {
+  struct Row {
+    const char* name;
+    std::string old;
+    bool keepsLf;
+    bool same;
+  };
+  const Row kRows[] = {
+      {"the same text", "a\r\nb\r\n", false, true},
+      {"the same with its Ctrl-Z tail", "a\r\n\x1a tail", false, true},
+      {"an empty file", "", false, true},
+      {"LF kept where the system keeps it", "a\nb\n", true, true},
+      {"LF made CR LF", "a\nb\n", false, false},
+      {"a last line without its line end", "a\r\nb", false, false},
+      {"a lone CR dropped", "a\rb\r\n", false, false},
+      {"a line longer than a block", std::string(200000, 'x') + "\r\n", false,
+       true},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    SetUp();
+    fakefs::SetFile(kOriginal, row.old);
+    fakefs::SetKeepsLfLineEnds(row.keepsLf);
+    safe_edit::Edit edit;
+    EXPECT_TRUE(CopyUnchanged(edit));
+    EXPECT_EQ(0, textio::ReadAndClearFailure());
+    EXPECT_EQ(row.same, edit.unchanged);
+    EXPECT_EQ(!row.same, fakefs::HasFile(kBackup));
+    EXPECT_FALSE(fakefs::HasFile(kTemp));
+    EXPECT_FALSE(fakefs::LockHeld());
+    if (row.same) {
+      EXPECT_EQ(row.old, fakefs::FileContents(kOriginal));
+      EXPECT_EQ((Journal{"create " + kTemp, "delete " + kTemp}),
+                fakefs::Journal());
+    }
+  }
+}
+
+// Show that the comparison is no shortcut around a failure: an unreadable
+// original fails the run, and a temporary file that cannot be removed is
+// reported, with the file untouched either way.
+TEST_F(SafeEditTest, SameBytesMetByAFailure) {
+  struct Row {
+    const char* name;
+    std::function<void()> inject;
+    bool holdsNewText;  // what Commit says
+  };
+  const Row kRows[] = {
+      {"the original cannot be read again",
+       [] { fakefs::FailOn(Op::kRead, kOriginal, 5); }, false},
+      {"the temporary file cannot be removed",
+       [] { fakefs::FailOn(Op::kDelete, kTemp, 5); }, true},
+      // Not the run's own file: it stays where it stands.
+      {"someone put a file under the temporary name",
+       [] { fakefs::SetFile(kTemp, "someone else's"); }, true},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    SetUp();
+    fakefs::SetFile(kOriginal, "old\r\n");
+    safe_edit::Edit edit;
+    ASSERT_EQ(safe_edit::kReady, safe_edit::Open(edit, kOriginal));
+    ASSERT_EQ(safe_edit::kReady,
+              safe_edit::CreateTemporary(edit, "squish_.cfg.tmp"));
+    while (!textio::AtEof(edit.input, textio::kUnchecked))
+      textio::WriteLine(edit.output,
+                        std::string(textio::ReadLine(edit.input, textio::kUnchecked)),
+                        textio::kUnchecked);
+    row.inject();
+    EXPECT_EQ(row.holdsNewText, safe_edit::Commit(edit, kBackup));
+    EXPECT_NE(0, textio::ReadAndClearFailure());
+    ExpectUnchanged();
+    EXPECT_TRUE(fakefs::HasFile(kTemp));
+  }
+}
+
+// Show that the backup name is drawn among the free names only, each
+// plug-in among its own, so that a taken name fails no run by chance.
+TEST_F(SafeEditTest, BackupNameDrawnAmongTheFreeOnes) {
+  struct Row {
+    const plugins::Plugin& plugin;
+    std::vector<std::string> taken;  // backup names standing already
+    std::vector<std::uint32_t> draws;
+    std::string name;
+  };
+  const Row kRows[] = {
+      {plugins::kPmovion, {}, {6}, "squish.cfg.7.bak"},
+      // Position 7 is gone from the draw, so the same draw gives 8.
+      {plugins::kPmovion, {"squish.cfg.7.bak"}, {6, 6}, "squish.cfg.8.bak"},
+      {plugins::kPmovion, {}, {35}, "squish.cfg..bak"},  // no character
+      {plugins::kPmovion, {"squish.cfg..bak"}, {35, 34}, "squish.cfg.z.bak"},
+      // Another plug-in's backup takes none of this one's names.
+      {plugins::kBlurbo, {"squish.cfg.7.bak"}, {6}, "squish.cfg.areas7.bak"},
+      {plugins::kSweepo, {"goldarea.inc. 7.bak"}, {6, 6}, "goldarea.inc. 8.bak"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    SetUp();
+    for (const std::string& taken : row.taken)
+      fakefs::SetFile("C:\\NODE\\" + taken, "older");
+    fakefs::SetDraws(row.draws);
+    safe_edit::Edit edit;
+    ASSERT_EQ(safe_edit::kReady, safe_edit::Open(edit, kOriginal));
+    EXPECT_EQ("C:\\NODE\\" + row.name,
+              safe_edit::SettleBackupName(edit, row.plugin));
+    EXPECT_EQ(0, textio::ReadAndClearFailure());
+    EXPECT_TRUE(fakefs::Journal().empty());
+  }
+}
+
+TEST_F(SafeEditTest, SettlingTheBackupNameEndsOrLeavesAFailure) {
+  safe_edit::Edit edit;
+  ASSERT_EQ(safe_edit::kReady, safe_edit::Open(edit, kOriginal));
+  // A failure an earlier step left pending is the caller's to report.
+  textio::Fail(5, "read", kOriginal);
+  fakefs::SetDraws({0});
+  EXPECT_EQ("C:\\NODE\\squish.cfg.1.bak",
+            safe_edit::SettleBackupName(edit, plugins::kPmovion));
+  EXPECT_EQ(5, textio::ReadAndClearFailure());
+  // No entropy: the error exit with the draw's own error.
+  fakefs::FailOn(Op::kRandom, "", 38);
+  EXPECT_EXIT(safe_edit::SettleBackupName(edit, plugins::kPmovion),
+              ::testing::ExitedWithCode(38), "");
+}
+
+TEST_F(SafeEditTest, EveryBackupNameTakenIsTheErrorExit) {
+  for (int position = 1; position <= plugins::kBackupPositions; ++position)
+    fakefs::SetFile("C:\\NODE\\" + plugins::BackupNameAt(plugins::kBlurbo, position),
+                    "older");
+  safe_edit::Edit edit;
+  ASSERT_EQ(safe_edit::kReady, safe_edit::Open(edit, kOriginal));
+  EXPECT_EXIT(safe_edit::SettleBackupName(edit, plugins::kBlurbo),
+              ::testing::ExitedWithCode(fakefs::kExists), "");
+}

@@ -1,6 +1,7 @@
 // Text files and the console, with the process-wide failure slot.
 #include "textio.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace textio {
@@ -73,10 +74,52 @@ void AppendWithoutCr(std::string& out, const char* data, std::size_t size) {
   }
 }
 
+void StopComparing(Comparison& compared, bool differs) {
+  if (compared.handle != platform::kNoHandle)
+    Fail(platform::Close(compared.handle), "close", compared.path);
+  compared.handle = platform::kNoHandle;
+  compared.differs = compared.differs || differs;
+  std::vector<char>().swap(compared.buffer);
+}
+
+// Reads up to `size` bytes of the compared file into its buffer; how many
+// came, fewer only at its end.
+std::size_t ReadCompared(Comparison& compared, std::size_t size) {
+  std::size_t filled = 0;
+  while (filled < size) {
+    std::size_t got = 0;
+    int error = platform::Read(compared.handle, compared.buffer.data() + filled,
+                               size - filled, &got);
+    Fail(error, "read", compared.path);
+    if (error != 0 || got == 0) break;
+    filled += got;
+  }
+  return filled;
+}
+
+// Holds the bytes about to be written against the compared file's next
+// ones; after the first difference nothing more is read.
+void Compare(Comparison& compared, const char* data, std::size_t size) {
+  while (compared.handle != platform::kNoHandle && size > 0) {
+    const std::size_t block = std::min(size, compared.buffer.size());
+    if (ReadCompared(compared, block) != block ||
+        std::memcmp(compared.buffer.data(), data, block) != 0) {
+      StopComparing(compared, true);
+      return;
+    }
+    data += block;
+    size -= block;
+  }
+}
+
+void Put(TextFile& file, const char* data, std::size_t size) {
+  Compare(file.compared, data, size);
+  Fail(platform::Write(file.handle, data, size), "write", file.path);
+}
+
 void Flush(TextFile& file) {
   if (file.end == 0) return;
-  int error = platform::Write(file.handle, file.buffer.data(), file.end);
-  Fail(error, "write", file.path);
+  Put(file, file.buffer.data(), file.end);
   // What could not be written is dropped; the failure stands for it.
   file.end = 0;
 }
@@ -202,8 +245,7 @@ void Write(TextFile& file, std::string_view text, Check check) {
   }
   if (file.end + text.size() > file.buffer.size()) Flush(file);
   if (text.size() >= file.buffer.size()) {
-    Fail(platform::Write(file.handle, text.data(), text.size()), "write",
-         file.path);
+    Put(file, text.data(), text.size());
   } else if (!text.empty()) {
     // An empty view may carry no address, which memcpy must not be given.
     std::memcpy(file.buffer.data() + file.end, text.data(), text.size());
@@ -253,6 +295,34 @@ void CopyRest(TextFile& from, TextFile& to, Check check) {
   Done(check);
 }
 
+void CompareWith(TextFile& file, const std::string& path, Check check) {
+  Comparison& compared = file.compared;
+  StopComparing(compared, false);
+  compared = Comparison();
+  compared.path = path;
+  int error = platform::OpenRead(path, &compared.handle);
+  Fail(error, "open", path);
+  if (error != 0) {
+    compared.handle = platform::kNoHandle;
+    compared.differs = true;
+  } else {
+    compared.buffer.resize(file.buffer.size());
+  }
+  Done(check);
+}
+
+bool WroteSameBytes(TextFile& file, Check check) {
+  if (IsOpen(file, true)) Flush(file);
+  Comparison& compared = file.compared;
+  // The other file must end where the written bytes end.
+  const bool same = compared.handle != platform::kNoHandle &&
+                    !compared.differs && ReadCompared(compared, 1) == 0 &&
+                    !FailurePending();
+  StopComparing(compared, !same);
+  Done(check);
+  return same;
+}
+
 void Sync(TextFile& file, Check check) {
   if (IsOpen(file, true)) {
     Flush(file);
@@ -268,6 +338,7 @@ void Close(TextFile& file, Check check) {
     return;
   }
   if (file.writing) Flush(file);
+  StopComparing(file.compared, false);
   Fail(platform::Close(file.handle), "close", file.path);
   file.handle = platform::kNoHandle;
   file.begin = file.end = 0;

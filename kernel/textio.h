@@ -33,6 +33,15 @@ constexpr int kErrorNotOpen = 103;
 // or 101, which tell the host something else.
 constexpr int kErrorExitFallback = 255;
 
+// Another file that the bytes written to a TextFile are held against, read
+// in step with the writes.
+struct Comparison {
+  std::string path;                             // the file compared with
+  platform::Handle handle = platform::kNoHandle;  // open while they agree
+  std::vector<char> buffer;                     // its bytes, a block at a time
+  bool differs = false;                         // a byte differed, or one side ended first
+};
+
 // One text file, open for reading or for writing. A line that ReadLine
 // gives back stays valid until the next operation on the same file.
 struct TextFile {
@@ -47,6 +56,7 @@ struct TextFile {
   bool drained = false;                         // the system has no more bytes
   std::string line;                             // a line put together from pieces
   std::string_view lineEnd = "\r\n";            // what WriteLine ends a line with
+  Comparison compared;                          // see CompareWith
 };
 
 // Reads the failure slot and clears it: the error number it held, 0 when
@@ -114,10 +124,22 @@ bool FirstLineEndsInLf(TextFile& file, Check check = kChecked);
 // would begin and all that follows it, to `to` as it stands.
 void CopyRest(TextFile& from, TextFile& to, Check check = kChecked);
 
+// From now on, holds every byte written to `file` against the bytes of the
+// file at `path`, read alongside: a block read for a block written, until
+// the first difference. A failure to open or read that file is stored.
+void CompareWith(TextFile& file, const std::string& path,
+                 Check check = kChecked);
+
+// Writes what is buffered; true when the bytes written to `file` since
+// CompareWith are, in order, the whole file it named, no byte more or less.
+// Ends the comparison.
+bool WroteSameBytes(TextFile& file, Check check = kChecked);
+
 // Writes what is buffered and makes the file's contents durable.
 void Sync(TextFile& file, Check check = kChecked);
 
-// Writes what is buffered and closes the file.
+// Writes what is buffered and closes the file, and the file it was
+// compared with.
 void Close(TextFile& file, Check check = kChecked);
 
 // Deletes a file; fails when there is none.

@@ -5,13 +5,10 @@
 
 #include "kernel/orvKernel.h"
 #include "kernel/platform.h"
-#include "kernel/safe_edit.h"
 #include "orvrun/node_files.h"
 
 namespace orvrun {
 namespace {
-
-constexpr int kBackupPositions = 36;
 
 // The directory of the running program, where the plug-ins stand beside
 // it.
@@ -52,18 +49,6 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir + "\\" + name;
 }
 
-std::vector<std::string> BackupsBeside(const PluginInfo& plugin,
-                                       const std::string& file) {
-  std::vector<std::string> standing;
-  for (int position = 1; position <= kBackupPositions; ++position) {
-    const std::string path =
-        Beside(file, std::string(plugin.backupStem) +
-                         safe_edit::BackupSuffixAt(position) + ".bak");
-    if (Stands(path)) standing.push_back(path);
-  }
-  return standing;
-}
-
 int WriteParameterFile(const std::string& path, const Job& job,
                        const std::string& edited) {
   std::string text;
@@ -74,17 +59,8 @@ int WriteParameterFile(const std::string& path, const Job& job,
 
 void TakeOverParams(const Job& job) {
   orvKernel::Params params;
-  for (const auto& [key, value] : job.params) {
-    if (key == "Edit1") params.Edit1 = value;
-    if (key == "Edit2") params.Edit2 = value;
-    if (key == "Edit3") params.Edit3 = value;
-    if (key == "Edit4") params.Edit4 = value;
-    if (key == "Check1") params.Check1 = value == "TRUE";
-    if (key == "Check2") params.Check2 = value == "TRUE";
-    if (key == "Check3") params.Check3 = value == "TRUE";
-    if (key == "Check4") params.Check4 = value == "TRUE";
-    if (key == "SquishPath") params.SquishPath = value;
-  }
+  for (const auto& [key, value] : job.params)
+    orvKernel::StoreParam(params, key, value);
   orvKernel::ResetPluginParams(params, job.plugin->stem);
 }
 
@@ -101,6 +77,8 @@ bool PrepareJob(const Invocation& invocation, Job* job, std::string* error,
   job->plugin = invocation.plugin;
   job->input = invocation.input;
   job->keep = invocation.keep;
+  job->keepBackups = invocation.keepBackups;
+  job->quiet = invocation.quiet;
   if (!HandOverPath("the working directory",
                     invocation.workdir.empty() ? "." : invocation.workdir,
                     &job->workdir, error, status))
@@ -114,11 +92,14 @@ bool PrepareJob(const Invocation& invocation, Job* job, std::string* error,
   for (auto [key, value] : invocation.params) {
     for (const std::string& pathKey : invocation.pathKeys)
       if (pathKey == key &&
-          !HandOverPath(key == "Edit1" ? "the include file" : "the configuration",
+          !HandOverPath(key == "SquishPath"
+                            ? std::string("the configuration")
+                            : std::string("the ") + job->plugin->editedWhat,
                         value, &value, error, status))
         return false;
     if (std::string why = RefusedValue(value); !why.empty()) {
-      *error = "the value of " + key + ", " + value + ", " + why;
+      *error = "the value of " + OptionFor(invocation, key) + ", " + value +
+               ", " + why;
       *status = kUsage;
       return false;
     }

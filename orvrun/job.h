@@ -23,6 +23,7 @@ enum ExitStatus {
   kFailedWithoutCode = 6,
   kEndedAtOnce = 7,
   kHostFailed = 8,
+  kOutputFailed = 9,
 };
 
 // How long a run waits for another orvrun that holds the same working
@@ -39,6 +40,8 @@ struct Job {
   std::string list;     // blurbo: the description list to copy in, or empty
   Input input = Input::kNone;
   bool keep = false;
+  int keepBackups = 0;  // keep this many backups after the run; 0: all
+  bool quiet = false;   // the plug-in's console only when the run failed
 };
 
 // Makes the job from the command line: absolute paths in the plug-ins'
@@ -61,10 +64,6 @@ int UndoJob(const Job& job);
 
 // `name` inside the directory `dir` (both as the plug-ins take them).
 std::string Join(const std::string& dir, const std::string& name);
-
-// The names of the plug-in's backups that stand beside `file`.
-std::vector<std::string> BackupsBeside(const PluginInfo& plugin,
-                                       const std::string& file);
 
 // Writes the parameter file `path` with the job's parameters; 0 or the
 // error number.

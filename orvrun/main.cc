@@ -12,8 +12,19 @@
 #define ORVRUN_VERSION "unknown"
 #endif
 
-int main(int argc, char** argv) {
-  platform::PrepareProcess();
+namespace {
+
+// A log that did not get orvrun's words must not be told all went well.
+int CheckedOutput(int status) {
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0 ||
+                      std::fflush(stderr) != 0 || std::ferror(stderr) != 0;
+  if (!failed || status != orvrun::kCompleted) return status;
+  std::fputs("orvrun: could not write its output\n", stderr);
+  std::fflush(stderr);
+  return orvrun::kOutputFailed;
+}
+
+int Run(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   orvrun::Invocation invocation;
   std::string error;
@@ -41,4 +52,11 @@ int main(int argc, char** argv) {
   if (invocation.dryRun) return orvrun::PreviewJob(job);
   if (invocation.undo) return orvrun::UndoJob(job);
   return orvrun::RunJob(job);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::PrepareProcess();
+  return CheckedOutput(Run(argc, argv));
 }

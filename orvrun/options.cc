@@ -8,20 +8,6 @@
 namespace orvrun {
 namespace {
 
-const PluginInfo kPlugins[] = {
-    {"blurbo", "Blurbor", "SquishPath", "configuration", "squish.cfg.areas",
-     "squish_.cfg.tmp"},
-    {"pmovion", "Movionr", "SquishPath", "configuration", "squish.cfg.",
-     "squish_.cfg.tmp"},
-    {"sweepo", "Sweepor", "Edit1", "include file", "goldarea.inc. ",
-     "golded.inc.tmp.x3"},
-};
-
-// The nine keys of the parameter file, as the plug-ins spell them.
-const char* const kKeys[] = {"Edit1",  "Edit2",  "Edit3",  "Edit4", "Check1",
-                             "Check2", "Check3", "Check4", "Radio",
-                             "SquishPath"};
-
 constexpr std::size_t kValueLimit = 255;
 
 enum class Kind {
@@ -73,9 +59,9 @@ bool TakesValue(Kind kind) {
 }
 
 // The key as the plug-ins spell it, matched in any case of a-z; empty
-// for none of the nine.
+// for none of the ten.
 std::string CanonicalKey(const std::string& key) {
-  for (const char* known : kKeys)
+  for (const char* known : plugins::kParameterKeys)
     if (sys_utils::UpperCase(key) == sys_utils::UpperCase(known)) return known;
   return "";
 }
@@ -89,6 +75,7 @@ bool SetParam(Invocation* out, const std::string& key, const std::string& value,
     }
   }
   out->params.emplace_back(key, value);
+  out->givenBy[key] = from;
   return true;
 }
 
@@ -103,9 +90,12 @@ const Option* FindOption(const PluginInfo& plugin, const std::string& name) {
 }  // namespace
 
 const PluginInfo* FindPlugin(const std::string& name) {
-  for (const PluginInfo& plugin : kPlugins)
-    if (name == plugin.name) return &plugin;
-  return nullptr;
+  return plugins::Find(name);
+}
+
+std::string OptionFor(const Invocation& invocation, const std::string& key) {
+  auto it = invocation.givenBy.find(key);
+  return it == invocation.givenBy.end() ? key : it->second;
 }
 
 std::string RefusedValue(const std::string& value) {
@@ -179,10 +169,26 @@ bool ParseArguments(const std::vector<std::string>& args, Invocation* out,
       (name == "--workdir" ? out->workdir : out->pluginPath) = value;
       continue;
     }
-    if (name == "--keep" || name == "--dry-run" || name == "--undo") {
+    if (name == "--keep" || name == "--dry-run" || name == "--undo" ||
+        name == "--quiet") {
       if (!noValue()) return false;
-      (name == "--keep" ? out->keep
-                        : name == "--dry-run" ? out->dryRun : out->undo) = true;
+      (name == "--keep"      ? out->keep
+       : name == "--dry-run" ? out->dryRun
+       : name == "--quiet"   ? out->quiet
+                             : out->undo) = true;
+      continue;
+    }
+    if (name == "--keep-backups") {
+      if (!takeValue()) return false;
+      const bool digits = !value.empty() && value.size() <= 2 &&
+                          value.find_first_not_of("0123456789") ==
+                              std::string::npos;
+      out->keepBackups = digits ? std::stoi(value) : 0;
+      if (out->keepBackups < 1 || out->keepBackups > kMostBackupsKept) {
+        *error = "--keep-backups takes a number from 1 to " +
+                 std::to_string(kMostBackupsKept);
+        return false;
+      }
       continue;
     }
     if (name == "--param") {
@@ -244,13 +250,18 @@ bool ParseArguments(const std::vector<std::string>& args, Invocation* out,
     *error = "--dry-run and --undo do not go together";
     return false;
   }
+  // A pause waits for an answer the user cannot see coming.
+  if (out->quiet && out->input == Input::kUser) {
+    *error = "--quiet and --pause do not go together";
+    return false;
+  }
   for (const auto& [key, value] : out->params) {
     // Paths are checked once they are made absolute.
     bool isPath = false;
     for (const std::string& pathKey : out->pathKeys) isPath |= pathKey == key;
     if (isPath) continue;
     if (std::string why = RefusedValue(value); !why.empty()) {
-      *error = "the value of " + key + " " + why;
+      *error = "the value of " + OptionFor(*out, key) + " " + why;
       return false;
     }
   }
@@ -297,6 +308,11 @@ std::string HelpText(const std::string& version) {
       "  --dry-run                 show what a run would change, change nothing\n"
       "  --undo                    put back what the last run through orvrun on\n"
       "                            that file changed\n"
+      "  --keep-backups N          before the run, remove the oldest backups of\n"
+      "                            the plug-in's kind beside the file, so that N\n"
+      "                            stand after it (1 to 35)\n"
+      "  --quiet                   show the plug-in's console only when the run\n"
+      "                            fails; the summary line still comes\n"
       "  -h, --help                this text\n"
       "  --version                 orvrun's version\n"
       "\n"
@@ -304,7 +320,15 @@ std::string HelpText(const std::string& version) {
       "refuses one that is longer, has blanks at either end or a line break.\n"
       "While it runs, orvrun locks the parameter file in the working directory,\n"
       "so two runs there wait for each other. No pause is asked for unless an\n"
-      "option asks; a pause changes how a failing run ends.\n"
+      "option asks; a pause changes how a failing run ends. After a completed\n"
+      "run, one line on standard error says what changed, names the backup and\n"
+      "the command that takes the run back.\n"
+      "\n"
+      "Each plug-in keeps the old file under one of 36 backup names beside it,\n"
+      "shared by every file of that directory it edits: squish.cfg.areas<c>.bak\n"
+      "(blurbo), squish.cfg.<c>.bak (pmovion), 'goldarea.inc. <c>.bak' (sweepo).\n"
+      "A run that changes nothing keeps none; when all 36 are taken the run\n"
+      "changes nothing and fails, so a nightly job gives --keep-backups.\n"
       "\n"
       "FILES\n"
       "  Blurbor.dat, Movionr.dat, Sweepor.dat   parameter files (working dir)\n"
@@ -325,12 +349,15 @@ std::string HelpText(const std::string& version) {
       "  7  the plug-in ended on an I/O error at once, or was killed\n"
       "  8  orvrun could not do its part: the working directory, the lock, the\n"
       "     plug-in missing, nothing to undo or an undo refused\n"
+      "  9  orvrun could not write its output\n"
       "\n"
       "Examples:\n"
       "  orvrun blurbo --config /srv/fido/squish.cfg --list fidonet.na --replace\n"
       "  orvrun pmovion --config squish.cfg --dot _ --dry-run\n"
       "  orvrun sweepo --config squish.cfg --include golded/goldarea.inc --summary\n"
-      "  orvrun pmovion --config squish.cfg --undo\n";
+      "  orvrun pmovion --config squish.cfg --undo\n"
+      "  cd /srv/fido && orvrun sweepo --config squish.cfg \\\n"
+      "      --include golded/goldarea.inc --keep-backups 10 --quiet\n";
   return text;
 }
 

@@ -3,24 +3,23 @@
 #ifndef ORVANE_ORVRUN_OPTIONS_H
 #define ORVANE_ORVRUN_OPTIONS_H
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "kernel/plugins.h"
+
 namespace orvrun {
 
-// What tells one plug-in from another on the host's side of the hand-off.
-struct PluginInfo {
-  const char* name;         // "blurbo"
-  const char* stem;         // "Blurbor": Blurbor.dat and Blurbor.End
-  const char* editedKey;    // the parameter naming the file it edits
-  const char* editedWhat;   // "configuration" or "include file"
-  const char* backupStem;   // its backups: stem, one character or none, ".bak"
-  const char* tempName;     // its temporary file beside the edited one
-};
+using PluginInfo = plugins::Plugin;
 
 // The plug-in of that name; nullptr for any other name.
 const PluginInfo* FindPlugin(const std::string& name);
+
+// The most backups --keep-backups may keep: one name of the 36 stays free
+// for the run.
+constexpr int kMostBackupsKept = 35;
 
 // Where the plug-in's standard input comes from.
 enum class Input {
@@ -34,11 +33,16 @@ struct Invocation {
   // given; paths still as the running system writes them.
   std::vector<std::pair<std::string, std::string>> params;
   std::vector<std::string> pathKeys;  // the keys whose values are paths
+  // For each key given, the option that gave it, as messages name it
+  // ("--include", "--param Edit2").
+  std::map<std::string, std::string> givenBy;
   std::string list;          // --list: the description list to copy in
   std::string workdir;       // --workdir; empty: the current directory
   std::string pluginPath;    // --plugin; empty: beside orvrun
   Input input = Input::kNone;
   bool keep = false;         // --keep: leave the hand-off's files
+  int keepBackups = 0;       // --keep-backups N; 0: remove none
+  bool quiet = false;        // --quiet: the console only when the run failed
   bool dryRun = false;
   bool undo = false;
   bool help = false;
@@ -50,6 +54,10 @@ struct Invocation {
 // missing or refused value, or options that do not go together.
 bool ParseArguments(const std::vector<std::string>& args, Invocation* out,
                     std::string* error);
+
+// The option that gave `key` a value, as a message names it: the
+// plug-in's own option, "--param KEY", or the key itself when none did.
+std::string OptionFor(const Invocation& invocation, const std::string& key);
 
 // The value a key has in the invocation; empty when it has none.
 std::string ParamValue(const Invocation& invocation, const std::string& key);

@@ -82,10 +82,10 @@ TEST(ParseArguments, WrongCommandLinesSayWhy) {
        "--param Edit1 sets Edit1, which another option sets already"},
       {{"blurbo", "--dry-run", "--undo"}, "--dry-run and --undo do not go together"},
       {{"blurbo", "--param", "Edit2=" + std::string(256, 'x')},
-       "the value of Edit2 is longer than 255 characters"},
+       "the value of --param Edit2 is longer than 255 characters"},
       {{"blurbo", "--param", "Edit2= x"},
-       "the value of Edit2 begins or ends with a blank, which the plug-in would trim"},
-      {{"blurbo", "--param", "Edit2=a\nb"}, "the value of Edit2 holds a line break"},
+       "the value of --param Edit2 begins or ends with a blank, which the plug-in would trim"},
+      {{"blurbo", "--param", "Edit2=a\nb"}, "the value of --param Edit2 holds a line break"},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.error);

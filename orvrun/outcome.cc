@@ -1,7 +1,7 @@
 // Judging how a run ended.
 #include "orvrun/outcome.h"
 
-#include <cstring>
+#include "orvrun/backups.h"
 
 namespace orvrun {
 namespace {
@@ -19,11 +19,21 @@ std::string WhatBecameOfTheFile(const Job& job, const FileState& before,
   else if (!after.stands) said = what + " " + FileName(job) + " is missing";
   else said = what + " " + FileName(job) + " was replaced; the old one is kept beside it";
   // pmovion's journal stays where a base could not be settled.
-  if (std::strcmp(job.plugin->name, "pmovion") == 0) {
-    if (Stands(Beside(job.edited, "pmovion.jnl")))
-      said += "; pmovion.jnl stays for the next run to mend the bases";
-  }
+  if (job.plugin == &plugins::kPmovion &&
+      Stands(Beside(job.edited, "pmovion.jnl")))
+    said += "; pmovion.jnl stays for the next run to mend the bases";
   return "; " + said;
+}
+
+// The value of a parameter as a message shows it, or which option would
+// have given it.
+std::string Named(const Job& job, const std::string& key,
+                  const std::string& option) {
+  if (key == job.plugin->editedKey && !job.edited.empty())
+    return FileName(job);
+  for (const auto& [k, value] : job.params)
+    if (k == key && !value.empty()) return NativeForm(value);
+  return "(no " + option + " given)";
 }
 
 std::string ParameterFile(const Job& job) {
@@ -32,37 +42,48 @@ std::string ParameterFile(const Job& job) {
 
 }  // namespace
 
-Outcome JudgeOutcome(const Job& job, const platform::ProgramEnd& end,
-                     bool markerStands, const std::string& marker,
-                     const FileState& before, const FileState& after) {
+Outcome JudgeOutcome(const Job& job, const RunEnd& run) {
   const std::string name = job.plugin->name;
-  const std::string became = WhatBecameOfTheFile(job, before, after);
+  const std::string became = WhatBecameOfTheFile(job, run.before, run.after);
+  const platform::ProgramEnd& end = run.end;
   if (end.signaled)
     return {kEndedAtOnce,
             name + ": killed by signal " + std::to_string(end.code) + became};
   if (end.code == 101)
     return {kFailedWithoutCode, name + ": ended by an I/O error" + became};
+  // Not a disk's fault, so that no sysop goes looking for one.
+  if (end.code != 100 && run.allBackupNamesTaken)
+    return {kEndedAtOnce,
+            name + ": every backup name is taken: all 36 of " +
+                BackupPattern(*job.plugin, job.edited) +
+                " stand; remove old ones, or run with --keep-backups N" +
+                became};
   if (end.code != 100)
     return {kEndedAtOnce, name + ": ended by an I/O error (exit code " +
                               std::to_string(end.code) + ")" + became};
-  if (!markerStands)
+  if (!run.markerStands)
     return {kFailedWithoutCode, name + ": left no completion marker" + became};
+  const std::string& marker = run.marker;
   if (marker == "00") return {kCompleted, ""};
-  std::string squish;
-  for (const auto& [key, value] : job.params)
-    if (key == "SquishPath") squish = NativeForm(value);
   if (marker == "01")
     return {kConfigurationNotOpened,
             name + ": cannot open the Squish configuration " +
-                (squish.empty() ? "(no SquishPath given)" : squish) + " (01)"};
+                Named(job, "SquishPath", "--config") + " (01)"};
   if (marker == "03")
     return {kParametersNotOpened,
             name + ": cannot open the parameter file " + ParameterFile(job) +
                 " (03)"};
-  if (marker == "04" && name == "sweepo")
+  if (marker == "04" && !run.otherFileLine.empty())
+    return {kLeftAlone,
+            name + ": left the " + job.plugin->editedWhat + " " + FileName(job) +
+                " alone: the Squish configuration " +
+                Named(job, "SquishPath", "--config") +
+                " takes areas from another file (" + run.otherFileLine +
+                "), whose areas it cannot see (04)"};
+  if (marker == "04" && job.plugin == &plugins::kSweepo)
     return {kLeftAlone,
             name + ": cannot open the include file " +
-                (job.edited.empty() ? "(no Edit1 given)" : FileName(job)) +
+                Named(job, job.plugin->editedKey, job.plugin->editedOption) +
                 ", or must leave it alone: it may not be replaced, or another "
                 "run held it too long (04)"};
   if (marker == "04")

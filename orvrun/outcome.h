@@ -11,16 +11,25 @@
 
 namespace orvrun {
 
+// What orvrun saw of one run of a plug-in.
+struct RunEnd {
+  platform::ProgramEnd end;
+  bool markerStands = false;
+  std::string marker;
+  FileState before;             // the edited file around the run
+  FileState after;
+  bool allBackupNamesTaken = false;  // every one of the 36 stood afterwards
+  std::string otherFileLine;    // sweepo: a configuration line that takes
+                                // areas from another file, with its number
+};
+
 struct Outcome {
   int status = kCompleted;
   std::string message;  // one line for standard error; empty for success
 };
 
-// `before` and `after` are the edited file's states around the run; a
-// message says the file is unchanged only when the two agree.
-Outcome JudgeOutcome(const Job& job, const platform::ProgramEnd& end,
-                     bool markerStands, const std::string& marker,
-                     const FileState& before, const FileState& after);
+// A message says the file is unchanged only when `before` and `after` agree.
+Outcome JudgeOutcome(const Job& job, const RunEnd& run);
 
 }  // namespace orvrun
 

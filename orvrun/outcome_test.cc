@@ -16,6 +16,11 @@ TEST(JudgeOutcome, EveryEndingHasItsStatusAndWords) {
   sweep.edited = "\\n\\goldarea.inc";
   const orvrun::FileState old{true, 1, 10};
   const orvrun::FileState changed{true, 2, 12};
+  orvrun::Job unnamed = job;
+  unnamed.params.clear();
+  unnamed.edited.clear();
+  orvrun::Job fido = job;
+  fido.edited = "\\fido\\squish.cfg";
   struct Row {
     const orvrun::Job* job;
     platform::ProgramEnd end;
@@ -24,6 +29,8 @@ TEST(JudgeOutcome, EveryEndingHasItsStatusAndWords) {
     orvrun::FileState after;
     int status;
     const char* message;
+    bool namesTaken = false;
+    const char* otherFileLine = "";
   };
   const Row kRows[] = {
       {&job, {false, 100}, true, "00", changed, 0, ""},
@@ -56,11 +63,32 @@ TEST(JudgeOutcome, EveryEndingHasItsStatusAndWords) {
        "blurbo: killed by signal 9; the configuration is unchanged"},
       {&sweep, {false, 101}, true, "", old, 6,
        "sweepo: ended by an I/O error; the include file is unchanged"},
+      // Messages name orvrun's options, not the parameter keys.
+      {&unnamed, {false, 100}, true, "01", old, 1,
+       "blurbo: cannot open the Squish configuration (no --config given) (01)"},
+      // Every backup name taken is no I/O error, and says the remedy.
+      {&fido, {false, 17}, false, "", old, 7,
+       "blurbo: every backup name is taken: all 36 of "
+       "/fido/squish.cfg.areas<c>.bak stand; remove old ones, or run with "
+       "--keep-backups N; the configuration is unchanged",
+       true},
+      {&sweep, {false, 100}, true, "04", old, 4,
+       "sweepo: left the include file /n/goldarea.inc alone: the Squish "
+       "configuration /n/squish.cfg takes areas from another file (line 3: "
+       "include areas.cfg), whose areas it cannot see (04)",
+       false, "line 3: include areas.cfg"},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.message);
-    const orvrun::Outcome outcome = orvrun::JudgeOutcome(
-        *row.job, row.end, row.markerStands, row.marker, old, row.after);
+    orvrun::RunEnd run;
+    run.end = row.end;
+    run.markerStands = row.markerStands;
+    run.marker = row.marker;
+    run.before = old;
+    run.after = row.after;
+    run.allBackupNamesTaken = row.namesTaken;
+    run.otherFileLine = row.otherFileLine;
+    const orvrun::Outcome outcome = orvrun::JudgeOutcome(*row.job, run);
     EXPECT_EQ(row.status, outcome.status);
     EXPECT_EQ(row.message, outcome.message);
   }

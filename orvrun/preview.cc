@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "kernel/platform.h"
+#include "kernel/plugins.h"
 #include "orvrun/job.h"
 #include "orvrun/node_files.h"
 #include "orvrun/outcome.h"
@@ -30,7 +31,7 @@ int PreviewRenames(const Job& job) {
   if (error == 0) error = ReadLines(job.edited, &before);
   if (error != 0) {
     Complain("pmovion: cannot open the Squish configuration " +
-             (job.edited.empty() ? std::string("(no SquishPath given)")
+             (job.edited.empty() ? std::string("(no --config given)")
                                  : NativeForm(job.edited)) +
              ": " + platform::ErrorText(error));
     return kConfigurationNotOpened;
@@ -61,9 +62,8 @@ int PreviewRenames(const Job& job) {
 // edits, and shows the difference the run made to the copy.
 int PreviewOnACopy(const Job& job) {
   if (job.edited.empty()) {
-    Complain(std::string("orvrun: --dry-run needs the ") + job.plugin->editedWhat +
-             (std::string(job.plugin->editedKey) == "Edit1" ? " (--include)"
-                                                           : " (--config)"));
+    Complain(std::string("orvrun: --dry-run needs the ") +
+             job.plugin->editedWhat + " (" + job.plugin->editedOption + ")");
     return kUsage;
   }
   std::string scratch;
@@ -80,7 +80,7 @@ int PreviewOnACopy(const Job& job) {
   std::string list = job.list;
   const std::string ownList = Join(job.workdir, "blurbor.dsc");
   if (list.empty() && Stands(ownList)) list = ownList;
-  if (error == 0 && std::string(job.plugin->name) == "blurbo" && !list.empty()) {
+  if (error == 0 && job.plugin == &plugins::kBlurbo && !list.empty()) {
     error = ReadWholeFile(list, &bytes);
     if (error == 0) error = WriteWholeFile(Join(dir, "blurbor.dsc"), bytes);
   }
@@ -105,8 +105,12 @@ int PreviewOnACopy(const Job& job) {
   std::string marker;
   const bool markerStands =
       ReadWholeFile(Join(dir, std::string(job.plugin->stem) + ".End"), &marker) == 0;
-  const FileState state = StateOf(job.edited);
-  Outcome outcome = JudgeOutcome(job, end, markerStands, marker, state, state);
+  RunEnd run;
+  run.end = end;
+  run.markerStands = markerStands;
+  run.marker = marker;
+  run.before = run.after = StateOf(job.edited);
+  Outcome outcome = JudgeOutcome(job, run);
   if (outcome.status != kCompleted) {
     // What the plug-in said tells why.
     std::string said;
@@ -137,7 +141,7 @@ int PreviewOnACopy(const Job& job) {
 }  // namespace
 
 int PreviewJob(const Job& job) {
-  if (std::string(job.plugin->name) == "pmovion") return PreviewRenames(job);
+  if (job.plugin == &plugins::kPmovion) return PreviewRenames(job);
   return PreviewOnACopy(job);
 }
 

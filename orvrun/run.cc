@@ -2,11 +2,16 @@
 #include <cstdio>
 
 #include "kernel/platform.h"
+#include "kernel/plugins.h"
+#include "kernel/safe_edit.h"
+#include "orvrun/backups.h"
 #include "orvrun/job.h"
 #include "orvrun/node_files.h"
 #include "orvrun/outcome.h"
+#include "orvrun/summary.h"
 #include "orvrun/undo_record.h"
 #include "pmovion/rename_pass.h"
+#include "sweepo/include_pass.h"
 
 namespace orvrun {
 namespace {
@@ -77,12 +82,16 @@ std::string FromWorkdir(const Job& job, const std::string& path) {
 }
 
 // Keeps what --undo needs, when the run changed the file and kept the old
-// one as a backup.
-void KeepRecord(const Job& job, const FileState& before, const FileState& after,
-                const std::vector<std::string>& backupsBefore,
-                const std::vector<rename_pass::FileRename>& planned) {
+// one as a backup. Gives that backup, or empty when none was found; *kept
+// tells whether the record was written.
+std::string KeepRecord(const Job& job, const FileState& before,
+                       const FileState& after,
+                       const std::vector<std::string>& backupsBefore,
+                       const std::vector<rename_pass::FileRename>& planned,
+                       bool* kept) {
+  *kept = false;
   if (job.edited.empty() || !before.stands || !after.stands || before == after)
-    return;
+    return "";
   UndoRecord record;
   record.plugin = job.plugin->name;
   record.file = job.edited;
@@ -91,7 +100,7 @@ void KeepRecord(const Job& job, const FileState& before, const FileState& after,
     for (const std::string& was : backupsBefore) old |= was == backup;
     if (!old && StateOf(backup) == before) record.backup = backup;
   }
-  if (record.backup.empty()) return;
+  if (record.backup.empty()) return "";
   record.before = before;
   record.after = after;
   for (const rename_pass::FileRename& rename : planned) {
@@ -100,9 +109,91 @@ void KeepRecord(const Job& job, const FileState& before, const FileState& after,
     if (Stands(now) && !Stands(was)) record.moves.push_back({now, was});
   }
   const std::string path = RecordPath(job.plugin->name, job.edited);
-  if (int error = WriteWholeFile(path, FormatRecord(record)))
+  if (int error = WriteWholeFile(path, FormatRecord(record))) {
     Complain("orvrun: cannot write " + NativeForm(path) + ": " +
              platform::ErrorText(error) + "; --undo will not know this run");
+    return record.backup;
+  }
+  *kept = true;
+  return record.backup;
+}
+
+// Keeps the backups of the run's kind within the number asked for: the
+// oldest go, so that the run can make one and the number then stand.
+// Under the lock of the plug-ins, which the run itself takes only after
+// orvrun has let go of it. False when the lock cannot be had.
+bool KeepBackupsWithin(const Job& job) {
+  if (job.keepBackups <= 0 || job.edited.empty()) return true;
+  platform::Handle lock;
+  if (int error = platform::LockDirectoryOf(job.edited,
+                                            safe_edit::kLockWaitSeconds, &lock)) {
+    Complain("orvrun: cannot lock the directory of " + NativeForm(job.edited) +
+             " to remove old backups: " + platform::ErrorText(error));
+    return false;
+  }
+  std::vector<std::string> failures;
+  PruneBackups(*job.plugin, job.edited, job.keepBackups - 1, &failures);
+  platform::Unlock(lock);
+  for (const std::string& failure : failures)
+    Complain("orvrun: cannot remove the old backup " + failure);
+  return true;
+}
+
+// Why pmovion's areas that were not renamed kept their bases: its plan made
+// again over the configuration now in place, under the plug-ins' lock, with
+// nothing touched.
+std::vector<rename_pass::Kept> WhyNotRenamed(const Job& job) {
+  platform::Handle lock;
+  if (platform::LockDirectoryOf(job.edited, safe_edit::kLockWaitSeconds,
+                                &lock) != 0)
+    return {};
+  TakeOverParams(job);
+  rename_pass::Preview preview;
+  const int error = rename_pass::PreviewRenamePass(&preview);
+  platform::Unlock(lock);
+  return error == 0 ? preview.kept : std::vector<rename_pass::Kept>();
+}
+
+// sweepo's configuration line that takes areas from another file, with its
+// number, as a message shows it; empty when there is none.
+std::string OtherFileLine(const Job& job) {
+  std::string config;
+  for (const auto& [key, value] : job.params)
+    if (key == "SquishPath") config = value;
+  std::vector<std::string> lines;
+  if (config.empty() || ReadLines(config, &lines) != 0) return "";
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (sweepo::NamesAnotherFile(lines[i]))
+      return "line " + std::to_string(i + 1) + ": " + lines[i];
+  return "";
+}
+
+// Where a quiet run's console goes until orvrun knows whether to show it.
+struct Captured {
+  std::string dir;   // a private scratch directory; empty: not captured
+  std::string file;  // the console in it
+};
+
+bool Capture(const Job& job, Captured* captured) {
+  if (!job.quiet) return true;
+  if (int error = platform::MakeTemporaryDirectory(&captured->dir)) {
+    Complain("orvrun: cannot make a scratch directory for the console: " +
+             platform::ErrorText(error));
+    captured->dir.clear();
+    return false;
+  }
+  captured->file = Join(PluginForm(captured->dir), "console");
+  return true;
+}
+
+void ShowAndForget(const Captured& captured, bool show) {
+  if (captured.dir.empty()) return;
+  std::string said;
+  if (show && ReadWholeFile(captured.file, &said) == 0) {
+    std::fwrite(said.data(), 1, said.size(), stdout);
+    std::fflush(stdout);
+  }
+  RemoveScratch(captured.dir);
 }
 
 }  // namespace
@@ -133,29 +224,52 @@ int RunJob(const Job& job) {
     CleanUp(handOff, false);
     return kHostFailed;
   }
-  const FileState before = StateOf(job.edited);
+  Captured captured;
+  if (!KeepBackupsWithin(job) || !Capture(job, &captured)) {
+    CleanUp(handOff, false);
+    return kHostFailed;
+  }
+  RunChanges changes;
+  changes.plugin = job.plugin;
+  changes.file = job.edited;
+  RunEnd run;
+  run.before = StateOf(job.edited);
+  if (!job.edited.empty()) ReadLines(job.edited, &changes.before);
   const std::vector<std::string> backupsBefore =
       job.edited.empty() ? std::vector<std::string>()
                          : BackupsBeside(*job.plugin, job.edited);
   const std::vector<rename_pass::FileRename> planned =
-      std::string(job.plugin->name) == "pmovion" ? PlannedRenames(job)
-                                                 : std::vector<rename_pass::FileRename>();
+      job.plugin == &plugins::kPmovion ? PlannedRenames(job)
+                                       : std::vector<rename_pass::FileRename>();
   std::fflush(stdout);
   std::fflush(stderr);
-  platform::ProgramEnd end;
   if (int error = platform::RunProgram(job.program, {"Exec"}, job.workdir,
-                                       job.input == Input::kUser, "", &end)) {
+                                       job.input == Input::kUser,
+                                       captured.file, &run.end)) {
     Complain("orvrun: cannot start " + job.program + ": " +
              platform::ErrorText(error));
+    ShowAndForget(captured, false);
     CleanUp(handOff, job.keep);
     return kHostFailed;
   }
-  std::string marker;
-  const bool markerStands = ReadWholeFile(handOff.marker, &marker) == 0;
-  const FileState after = StateOf(job.edited);
-  Outcome outcome = JudgeOutcome(job, end, markerStands, marker, before, after);
+  run.markerStands = ReadWholeFile(handOff.marker, &run.marker) == 0;
+  run.after = StateOf(job.edited);
+  if (!job.edited.empty() && run.end.code != 100 && !run.end.signaled)
+    run.allBackupNamesTaken = BackupsBeside(*job.plugin, job.edited).size() ==
+                              static_cast<std::size_t>(plugins::kBackupPositions);
+  if (job.plugin == &plugins::kSweepo && run.markerStands && run.marker == "04")
+    run.otherFileLine = OtherFileLine(job);
+  const Outcome outcome = JudgeOutcome(job, run);
+  ShowAndForget(captured, outcome.status != kCompleted);
   if (!outcome.message.empty()) Complain(outcome.message);
-  KeepRecord(job, before, after, backupsBefore, planned);
+  if (outcome.status == kCompleted && !job.edited.empty()) {
+    changes.changed = run.before != run.after;
+    changes.backup = KeepRecord(job, run.before, run.after, backupsBefore,
+                                planned, &changes.undoable);
+    if (changes.changed) ReadLines(job.edited, &changes.after);
+    if (job.plugin == &plugins::kPmovion) changes.kept = WhyNotRenamed(job);
+    Complain(SummaryLine(changes));
+  }
   CleanUp(handOff, job.keep);
   return outcome.status;
 }

@@ -62,9 +62,8 @@ bool GiveOldNamesBack(Undoing& undoing, int* error) {
 
 int UndoJob(const Job& job) {
   if (job.edited.empty())
-    return Refuse(std::string("name the ") + job.plugin->editedWhat +
-                  (std::string(job.plugin->editedKey) == "Edit1" ? " (--include)"
-                                                                : " (--config)"));
+    return Refuse(std::string("name the ") + job.plugin->editedWhat + " (" +
+                  job.plugin->editedOption + ")");
   const std::string recordPath = RecordPath(job.plugin->name, job.edited);
   const std::string file = NativeForm(job.edited);
   std::string text;
@@ -119,6 +118,14 @@ int UndoJob(const Job& job) {
   for (const BaseRename& move : record.moves) platform::SyncDirectoryOf(move.now);
   platform::Delete(recordPath);
   platform::Unlock(lock);
+  std::string said = "orvrun: " + std::string(job.plugin->name) + ": put back " +
+                     file + " as it was before the run, from " +
+                     NativeForm(record.backup);
+  if (!record.moves.empty())
+    said += ", and " + std::to_string(record.moves.size()) +
+            (record.moves.size() == 1 ? " base file" : " base files") +
+            " under the old names";
+  Complain(said);
   if (leftover != 0) {
     Complain("orvrun: undone, but a base file keeps its new name as a second "
              "link: " + platform::ErrorText(leftover));

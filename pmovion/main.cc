@@ -4,8 +4,7 @@
 #include "pmovion/rename_pass.h"
 
 int main(int argc, char** argv) {
-  orvKernel::StartPlugin({"Movionsmith v1.1 for Orvane", "Movionr"}, argc,
-                         argv);
+  orvKernel::StartPlugin(plugins::kPmovion, argc, argv);
   textio::ConsoleLine("");
   rename_pass::RunRenamePass();
   if (orvKernel::PluginParams().Check2) orvKernel::EndOfRunPause();

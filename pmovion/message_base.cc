@@ -58,8 +58,10 @@ const Listing& ListingOf(Directories& directories, const std::string& dir) {
   Listing& listing = it->second;
   std::vector<std::string>& names = listing.names;
   listing.error = platform::ListDirectory(dir, &names);
-  // A directory that is not there holds no base yet.
-  if (platform::IsMissing(listing.error)) listing.error = 0;
+  if (platform::IsMissing(listing.error)) {
+    listing.error = 0;
+    listing.missing = true;
+  }
   names.erase(std::remove_if(names.begin(), names.end(),
                              [](const std::string& name) {
                                return !HasBaseExtension(name);
@@ -152,6 +154,8 @@ Found PlanBaseMove(Directories& directories, const std::string& oldBase,
   // A directory that cannot be read may hold the base, or a file in the
   // way: taking either for absent would orphan the mail.
   if (from.error != 0 || to.error != 0) return Found::kUnsearchable;
+  if (from.missing) return Found::kNoDirectory;
+  if (from.names.empty()) return Found::kNoBases;
   const std::string oldLeaf = oldBase.substr(oldDir.size());
   const std::string newLeaf = newBase.substr(newDir.size());
   for (const char* extension : kExtensions) {

@@ -61,6 +61,7 @@ std::string DirectoryPart(const std::string& base);
 // rest of the run together.
 struct Listing {
   int error = 0;                   // why it could not be listed; 0 when it was
+  bool missing = false;            // no directory stands under the name
   std::vector<std::string> names;  // as they stand on disk
 };
 using Directories = std::unordered_map<std::string, Listing>;
@@ -98,11 +99,17 @@ enum class Found {
   kTargetTaken,   // a file of the new base stands already
   kCaseClash,     // two files of one base differ only in letter case
   kUnsearchable,  // a directory could not be listed
+  kNoDirectory,   // the old base's directory does not exist
+  kNoBases,       // it holds no file of any base at all
 };
 
 // Finds the files of `oldBase` in any letter case and makes sure none of
 // `newBase` stands, also in any case; each new name keeps the case of the
-// old file's extension. Touches no file.
+// old file's extension. Touches no file. A directory that is missing, or
+// holds no base of any area, is not taken for one whose base is not made
+// yet: it is as likely a disk or share that is not mounted, or a relative
+// path read from another directory, and a new name there would point the
+// area at nothing.
 Found PlanBaseMove(Directories& directories, const std::string& oldBase,
                    const std::string& newBase, BaseMove* move);
 

@@ -109,7 +109,12 @@ TEST_F(MessageBaseTest, PlanFindsTheFilesInAnyCase) {
        Found::kReady,
        {{"AUTO0001.sqd", "FIDO_SUPPORT.sqd"}, {"AUTO0001.sqi", "FIDO_SUPPORT.sqi"},
         {"AUTO0001.sql", "FIDO_SUPPORT.sql"}, {"AUTO0001.sqp", "FIDO_SUPPORT.sqp"}}},
-      {"a base not created yet", {}, Found::kReady, {}},
+      // Another area's base shows the directory is the bases' own.
+      {"a base not created yet", {"AUTO0002.sqd"}, Found::kReady, {}},
+      // No base of any area: a disk not mounted, not a new area.
+      {"a directory holding no base", {}, Found::kNoBases, {}},
+      {"a directory holding other files only", {"readme.txt", "AUTO0001"},
+       Found::kNoBases, {}},
       // Copied from DOS: each file keeps the case of its extension.
       {"names in upper case", {"AUTO0001.SQD", "auto0001.Sqi"}, Found::kReady,
        {{"AUTO0001.SQD", "FIDO_SUPPORT.SQD"}, {"auto0001.Sqi", "FIDO_SUPPORT.Sqi"}}},
@@ -148,10 +153,12 @@ TEST_F(MessageBaseTest, UnreadableDirectoryIsNoEmptyOne) {
   message_base::BaseMove move;
   EXPECT_EQ(Found::kUnsearchable,
             message_base::PlanBaseMove(directories, kOld, kNew, &move));
-  // A directory that is not there holds no base: the area only gets its path.
-  EXPECT_EQ(Found::kReady, message_base::PlanBaseMove(
-                               directories, "D:\\NONE\\AUTO0001",
-                               "D:\\NONE\\FIDO", &move));
+  // Nor is a directory that is not there one whose bases are not made yet:
+  // the area would be pointed at nothing.
+  fakefs::FailOn(Op::kList, "D:\\NONE\\", fakefs::kNoEntry);
+  EXPECT_EQ(Found::kNoDirectory, message_base::PlanBaseMove(
+                                     directories, "D:\\NONE\\AUTO0001",
+                                     "D:\\NONE\\FIDO", &move));
   EXPECT_TRUE(move.files.empty());
 }
 

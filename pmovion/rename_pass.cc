@@ -19,6 +19,7 @@
 #include "kernel/line_path.h"
 #include "kernel/orvKernel.h"
 #include "kernel/platform.h"
+#include "kernel/plugins.h"
 #include "kernel/safe_edit.h"
 #include "kernel/sys_utils.h"
 #include "kernel/textio.h"
@@ -32,7 +33,6 @@ using message_base::FoldedName;
 using textio::kUnchecked;
 
 constexpr std::size_t kFieldWindow = 255;
-constexpr int kBackupPositions = 36;
 constexpr std::size_t kNoMove = static_cast<std::size_t>(-1);
 
 // What the plan says of one echo area line. Its tag and path, as the first
@@ -46,6 +46,7 @@ struct AreaPlan {
   std::uint16_t tagSize = 0;      // both are at most 255 characters long
   std::uint16_t pathSize = 0;
   Outcome outcome = kUnselected;
+  Kept why = Kept::kNameRefused;  // for kNotRenamed: the reason
   std::size_t move = kNoMove;     // its base's files in RenamePass::moves
 };
 
@@ -125,31 +126,6 @@ bool RecoverStoppedRun(RenamePass& pass) {
   return false;
 }
 
-// Settled before anything changes: a taken backup name found only at the
-// end would leave the bases moved and the configuration unreplaced.
-void SettleBackupName(RenamePass& pass) {
-  std::vector<int> untried;
-  for (int position = 1; position <= kBackupPositions; ++position)
-    untried.push_back(position);
-  while (!untried.empty()) {
-    std::uint32_t draw = 0;
-    textio::Fail(platform::RandomBelow(
-                     static_cast<std::uint32_t>(untried.size()), &draw),
-                 "draw", "the backup suffix");
-    textio::CheckIo();
-    pass.backupName = safe_edit::Beside(
-        pass.edit,
-        "squish.cfg." + safe_edit::BackupSuffixAt(untried[draw]) + ".bak");
-    platform::FileInfo standing;
-    // A name that cannot be looked at may well be taken.
-    if (platform::IsMissing(platform::InspectPath(pass.backupName, &standing)))
-      return;
-    untried.erase(untried.begin() + draw);
-  }
-  textio::ErrorExit(platform::NameTakenError(), "keep backup of",
-                    pass.edit.target);
-}
-
 // True when another line, or an area planned before, has the path.
 bool PathInUse(const RenamePass& pass, const std::string& newPath,
                const std::string& newKey, const std::string& oldKey) {
@@ -169,6 +145,34 @@ void ReserveMoves(RenamePass& pass) {
   pass.moves.reserve(selectable);
 }
 
+// Why a base that PlanBaseMove found unfit keeps its name.
+Kept KeptFor(message_base::Found found) {
+  switch (found) {
+    case message_base::Found::kTargetTaken: return Kept::kTargetTaken;
+    case message_base::Found::kCaseClash: return Kept::kCaseClash;
+    case message_base::Found::kNoDirectory: return Kept::kNoDirectory;
+    case message_base::Found::kNoBases: return Kept::kNoBases;
+    default: return Kept::kUnreadable;
+  }
+}
+
+// Why the area may not take `newPath`, or nothing when it may.
+std::optional<Kept> Unfit(RenamePass& pass, const std::string& tag,
+                          const std::string& path, const std::string& newPath,
+                          message_base::BaseMove* move) {
+  if (!message_base::IsSafeBaseName(TagToBaseName(tag)))
+    return Kept::kUnsafeName;
+  if (!MayTakePath(tag, newPath)) return Kept::kTooLong;
+  // Two areas sharing one base keep sharing it, as the sysop set them up.
+  if (pass.namedPaths.Count(path) > 1) return Kept::kSharedBase;
+  if (PathInUse(pass, newPath, FoldedName(newPath), FoldedName(path)))
+    return Kept::kTargetTaken;
+  const message_base::Found found =
+      message_base::PlanBaseMove(pass.directories, path, newPath, move);
+  if (found != message_base::Found::kReady) return KeptFor(found);
+  return std::nullopt;
+}
+
 // Decides whether the area gets its new path, and which files go along.
 void PlanArea(RenamePass& pass, AreaPlan& area) {
   const std::string tag(TagOf(pass, area));
@@ -181,16 +185,12 @@ void PlanArea(RenamePass& pass, AreaPlan& area) {
     pass.givenPaths.insert(newKey);
     return;
   }
-  area.outcome = AreaPlan::kNotRenamed;
-  if (!MayTakePath(tag, newPath)) return;
-  const std::string oldKey = FoldedName(path);
-  // Two areas sharing one base keep sharing it, as the sysop set them up.
-  if (pass.namedPaths.Count(path) > 1) return;
-  if (PathInUse(pass, newPath, newKey, oldKey)) return;
   message_base::BaseMove move;
-  if (message_base::PlanBaseMove(pass.directories, path, newPath,
-                                 &move) != message_base::Found::kReady)
+  if (std::optional<Kept> why = Unfit(pass, tag, path, newPath, &move)) {
+    area.outcome = AreaPlan::kNotRenamed;
+    area.why = *why;
     return;
+  }
   area.outcome = AreaPlan::kRenamed;
   pass.givenPaths.insert(newKey);
   if (move.files.empty()) return;
@@ -216,11 +216,13 @@ void MoveBases(RenamePass& pass) {
       // The failure is pending: nothing more moves, and the journal stays
       // for the next run to mend the split base.
       area.outcome = AreaPlan::kNotRenamed;
+      area.why = Kept::kNameRefused;
       pass.whole = false;
       return;
     }
     if (renamed == message_base::Renamed::kNotRenamed) {
       area.outcome = AreaPlan::kNotRenamed;
+      area.why = Kept::kNameRefused;
       move.files.clear();
     }
     pass.carried = area.move + 1;
@@ -328,6 +330,21 @@ void ReplaceConfiguration(RenamePass& pass) {
 
 }  // namespace
 
+const char* KeptText(Kept why) {
+  switch (why) {
+    case Kept::kUnsafeName: return "unsafe name";
+    case Kept::kTooLong: return "path too long";
+    case Kept::kSharedBase: return "base shared";
+    case Kept::kTargetTaken: return "target taken";
+    case Kept::kCaseClash: return "case clash";
+    case Kept::kUnreadable: return "directory unreadable";
+    case Kept::kNoDirectory: return "directory missing";
+    case Kept::kNoBases: return "no base in directory";
+    case Kept::kNameRefused: return "name refused";
+  }
+  return "";
+}
+
 bool ParseAreaLine(const std::string& text, AreaLine* fields) {
   if (sys_utils::UpperCase(text.substr(0, 8)) != "ECHOAREA") return false;
   const std::string keyword = line_path::FirstWord(text);
@@ -389,9 +406,11 @@ void RunRenamePass() {
       orvKernel::kConfigurationNotOpened);
   ReadAreas(pass);
   if (!RecoverStoppedRun(pass)) return;
-  SettleBackupName(pass);
+  // Settled before anything changes: a taken backup name found only at
+  // the end would leave the bases moved and the configuration unreplaced.
+  pass.backupName = safe_edit::SettleBackupName(pass.edit, plugins::kPmovion);
   safe_edit::FinishUnlessReady(
-      safe_edit::CreateTemporary(pass.edit, "squish_.cfg.tmp"),
+      safe_edit::CreateTemporary(pass.edit, plugins::kPmovion.tempName),
       orvKernel::kFileLeftAlone);
   PlanAreas(pass);
   MoveBases(pass);
@@ -419,6 +438,8 @@ int PreviewRenamePass(Preview* preview) {
       [preview](const std::string& console) {
         preview->console.push_back(console);
       });
+  for (const AreaPlan& area : pass.areas)
+    if (area.outcome == AreaPlan::kNotRenamed) preview->kept.push_back(area.why);
   for (const message_base::BaseMove& move : pass.moves)
     for (const message_base::FileMove& file : move.files)
       preview->renames.push_back(

@@ -49,6 +49,22 @@ bool MayTakePath(const std::string& tag, const std::string& newPath);
 // when the bases keep the names it gives them.
 void RunRenamePass();
 
+// Why an area that a run selects keeps its base and its line.
+enum class Kept : unsigned char {
+  kUnsafeName,     // the base name made from its tag is no plain name
+  kTooLong,        // its new path would not fit the line
+  kSharedBase,     // another line names the same base
+  kTargetTaken,    // its new path is in use, on disk or in the configuration
+  kCaseClash,      // two of its files differ only in letter case
+  kUnreadable,     // its directory could not be listed
+  kNoDirectory,    // its base directory does not exist
+  kNoBases,        // its base directory holds no base at all
+  kNameRefused,    // a file of its base could not take the new name
+};
+
+// The reason in a few words, for a summary: "directory missing".
+const char* KeptText(Kept why);
+
 // A base file that a run gives a new name.
 struct FileRename {
   std::string from;
@@ -62,6 +78,7 @@ struct Preview {
   std::vector<std::string> lines;    // the new configuration, line by line
   std::vector<std::string> console;  // the run's line for each selected area
   std::vector<FileRename> renames;   // in the order the run gives them
+  std::vector<Kept> kept;            // why each area not renamed keeps its base
   bool mendsFirst = false;           // a stopped run's journal stands beside
                                      // it: a run would mend that first
 };

@@ -218,7 +218,7 @@ TEST_F(RunRenamePassTest, TakenBackupNamesAreDrawnAgainAmongTheRest) {
 TEST_F(RunRenamePassTest, EveryBackupNameTakenIsTheErrorExit) {
   for (int position = 1; position <= 36; ++position)
     fakefs::SetFile("C:\\NODE\\squish.cfg." +
-                        safe_edit::BackupSuffixAt(position) + ".bak", "");
+                        plugins::BackupSuffixAt(position) + ".bak", "");
   EXPECT_EXIT(rename_pass::RunRenamePass(), ::testing::ExitedWithCode(17), "");
 }
 

@@ -2,9 +2,9 @@
 #include "sweepo/include_pass.h"
 
 #include "kernel/folded_index.h"
-#include "kernel/line_path.h"
 #include "kernel/orvKernel.h"
 #include "kernel/platform.h"
+#include "kernel/plugins.h"
 #include "kernel/safe_edit.h"
 #include "kernel/sys_utils.h"
 #include "kernel/textio.h"
@@ -16,15 +16,21 @@ textio::TextFile squishConfig;    // the tosser's configuration, only read
 safe_edit::Edit include;          // the GoldED area include file and its copy
 std::uint16_t areaDefTotal = 0;   // AREADEF lines met
 std::uint16_t areaDefKept = 0;    // AREADEF lines found and written
+std::string backupPath;           // settled once the include file is locked
 // The area names of the configuration's area lines, a-z folded.
 folded_index::FoldedIndex squishAreas;
 
-// The keywords of the Squish configuration's area lines. NETAREA and
-// BADAREA are the shortest.
+// The keywords of the Squish configuration's area lines, and of
+// fidoconfig's netmail and local areas, which GoldED lists as well and a
+// Husky node defines nowhere else. NETAREA and BADAREA are the shortest.
 constexpr std::string_view kAreaKeywords[] = {
-    "ECHOAREA", "NETAREA", "BADAREA", "DUPEAREA", "NETMAILINBOUND",
-    "NETMAILOUTBOUND"};
+    "ECHOAREA", "NETAREA",   "BADAREA",    "DUPEAREA", "NETMAILINBOUND",
+    "NETMAILOUTBOUND", "NETMAILAREA", "LOCALAREA"};
 constexpr std::size_t kShortestKeyword = 7;
+
+// The first words of lines that take areas from another file: fidoconfig's
+// include and Squish's echo list in AREAS.BBS form.
+constexpr std::string_view kOtherFileKeywords[] = {"INCLUDE", "AREASBBS"};
 
 const std::string_view kAreaDef = "AREADEF";
 
@@ -72,7 +78,7 @@ bool ConfigurationIsTempFile() {
   platform::FileInfo config;
   platform::FileInfo temp;
   return platform::Inspect(squishConfig.handle, &config) == 0 &&
-         platform::InspectPath(safe_edit::Beside(include, kTempFileName),
+         platform::InspectPath(safe_edit::Beside(include, plugins::kSweepo.tempName),
                                &temp) == 0 &&
          platform::SameFile(config, temp);
 }
@@ -93,6 +99,13 @@ bool AreaLineNames(std::string_view line, std::string_view name) {
   return IsAreaLine(line) && AreaLineName(line) == sys_utils::UpperCase(name);
 }
 
+bool NamesAnotherFile(std::string_view line) {
+  const std::size_t end = SkipWord(line, 0);
+  for (std::string_view keyword : kOtherFileKeywords)
+    if (end == keyword.size() && BeginsWith(line, keyword)) return true;
+  return false;
+}
+
 bool IsAreaDefLine(std::string_view trimmed) {
   return BeginsWith(trimmed, kAreaDef);
 }
@@ -104,12 +117,6 @@ std::string_view AreaDefTail(std::string_view trimmed) {
 std::string AreaDefName(std::string_view tail) {
   std::size_t start = SkipBlanks(tail, 0);
   return sys_utils::UpperCase(tail.substr(start, SkipWord(tail, start) - start));
-}
-
-std::string BackupPathFor(const std::string& includePath,
-                          const std::string& suffix) {
-  return line_path::SiblingPath(includePath,
-                                "goldarea.inc. " + suffix + ".bak");
 }
 
 std::string SummaryLine(std::uint16_t total, std::uint16_t kept) {
@@ -134,6 +141,7 @@ void OpenInputs() {
   areaDefTotal = 0;
   areaDefKept = 0;
   ReadSquishAreas();
+  backupPath = safe_edit::SettleBackupName(include, plugins::kSweepo);
 }
 
 void ReadSquishAreas() {
@@ -141,12 +149,17 @@ void ReadSquishAreas() {
   while (!textio::AtEof(squishConfig)) {
     std::string_view line = textio::ReadLine(squishConfig);
     if (IsAreaLine(line)) squishAreas.Insert(AreaLineNameAsWritten(line), 0);
+    // Areas defined in another file are not seen here, and their AREADEF
+    // lines would all go: the include file is left alone instead.
+    if (NamesAnotherFile(line))
+      orvKernel::FinishPlugin(orvKernel::kFileLeftAlone);
   }
 }
 
 void CleanIncludeFile() {
   safe_edit::FinishUnlessReady(
-      safe_edit::CreateTemporary(include, kTempFileName, textio::kChecked),
+      safe_edit::CreateTemporary(include, plugins::kSweepo.tempName,
+                                textio::kChecked),
       orvKernel::kFileLeftAlone);
   // The "Processing" lines go out in blocks. The file operations are left
   // unchecked and checked here, after the lines before them are out, so a
@@ -180,8 +193,7 @@ void CleanIncludeFile() {
     ++areaDefKept;
   }
   console.Flush();
-  safe_edit::Commit(include,
-                    BackupPathFor(include.target, safe_edit::DrawBackupSuffix()));
+  safe_edit::Commit(include, backupPath);
   textio::CheckIo();
 }
 
@@ -208,6 +220,7 @@ void ResetIncludePass() {
   include = safe_edit::Edit();
   areaDefTotal = 0;
   areaDefKept = 0;
+  backupPath.clear();
   squishAreas.Clear();
 }
 

@@ -12,9 +12,15 @@
 namespace sweepo {
 
 // True when the Squish configuration line, untrimmed, begins with one of
-// ECHOAREA, NETAREA, BADAREA, DUPEAREA, NETMAILINBOUND or NETMAILOUTBOUND in
-// any case of a-z; a longer first word (EchoAreas) counts too.
+// ECHOAREA, NETAREA, BADAREA, DUPEAREA, NETMAILINBOUND, NETMAILOUTBOUND,
+// NETMAILAREA or LOCALAREA in any case of a-z; a longer first word
+// (EchoAreas) counts too.
 bool IsAreaLine(std::string_view line);
+
+// True when the configuration line takes areas from another file: its
+// first word, from the line's first character, is INCLUDE or AREASBBS in
+// any case of a-z.
+bool NamesAnotherFile(std::string_view line);
 
 // The area name of an area line, a-z folded: its second word (the first
 // word and the blanks after it skipped, up to the next blank; empty when
@@ -36,15 +42,6 @@ std::string_view AreaDefTail(std::string_view trimmed);
 // The first word of an AREADEF tail, upper-cased; empty when there is none.
 std::string AreaDefName(std::string_view tail);
 
-// The temporary file's name, beside the include file.
-inline constexpr char kTempFileName[] = "golded.inc.tmp.x3";
-
-// The backup beside the include file: its directory as ExtractDir gives
-// it, "\goldarea.inc. ", the suffix (perhaps empty), ".bak"; in the
-// current directory when the path has no separator.
-std::string BackupPathFor(const std::string& includePath,
-                          const std::string& suffix);
-
 // "Deleted/Total: D/T", D being total minus kept as signed numbers, so
 // that counters that wrapped apart can give a negative D.
 std::string SummaryLine(std::uint16_t total, std::uint16_t kept);
@@ -55,12 +52,14 @@ std::string SummaryLine(std::uint16_t total, std::uint16_t kept);
 // through FinishPlugin, with "01" when the configuration cannot be opened,
 // is empty-named or is the temporary file, which the pass would remove;
 // and with "04" when the include file cannot be opened or must be left
-// alone.
+// alone, or the configuration takes areas from another file. Then settles
+// the backup name: the error exit when every name is taken.
 void OpenInputs();
 
 // Reads the open Squish configuration to its end and keeps the area name of
 // every area line, the empty name too. A read failure is the error exit,
-// before the include file is touched.
+// and a line that names another file FinishPlugin("04"), both before the
+// include file is touched.
 void ReadSquishAreas();
 
 // Cleans the open include file into the temporary file, prints one

@@ -9,6 +9,8 @@
 #include <functional>
 
 #include "kernel/orvKernel.h"
+#include "kernel/plugins.h"
+#include "kernel/safe_edit.h"
 #include "kernel/textio.h"
 #include "tests/fake_platform.h"
 
@@ -33,8 +35,12 @@ TEST(IsAreaLine, KeywordAtTheVeryStartInAnyCase) {
       {"NETAREA", true},
       {"ECHOARE", false},                    // shorter than its keyword
       {"NETMAILINBOUN X", false},
-      {"NetmailArea NETMAIL C:\\N", false},  // not one of the six
-      {"LocalArea LOCAL C:\\L", false},
+      // fidoconfig's netmail and local areas, which GoldED lists too.
+      {"NetmailArea NETMAIL C:\\N", true},
+      {"LocalArea LOCAL C:\\L", true},
+      {"LOCALAREAS x", true},
+      {"LocalAre X", false},
+      {"NETMAILARE X", false},
       {" EchoArea FIDO", false},             // indented by a blank
       {"\tEchoArea FIDO", false},            // or by a tab
       {";EchoArea FIDO", false},             // commented out
@@ -121,12 +127,19 @@ TEST(IncludePaths, BackupBesideTheIncludeFile) {
       {"D:\\GED\\my.areas", "D:\\GED\\goldarea.inc. 7.bak"},
       {"/srv/golded/areas.inc", "/srv/golded\\goldarea.inc. 7.bak"},
   };
+  const auto settled = [](const std::string& include, std::uint32_t draw) {
+    fakefs::Reset();
+    fakefs::SetDraws({draw});
+    safe_edit::Edit edit;
+    edit.target = include;
+    return safe_edit::SettleBackupName(edit, plugins::kSweepo);
+  };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.include);
-    EXPECT_EQ(row.backup, sweepo::BackupPathFor(row.include, "7"));
+    EXPECT_EQ(row.backup, settled(row.include, 6));
   }
   // The 36th position of the alphabet gives no character.
-  EXPECT_EQ("C:\\G\\goldarea.inc. .bak", sweepo::BackupPathFor("C:\\G\\A", ""));
+  EXPECT_EQ("C:\\G\\goldarea.inc. .bak", settled("C:\\G\\A", 35));
 }
 
 TEST(SummaryLine, DeletedOverTotal) {
@@ -183,6 +196,7 @@ TEST_F(IncludePassTest, CleansTheIncludeFile) {
     const char* what;
     std::string squish, include, cleaned, console;
     std::uint16_t total, kept;
+    bool unchanged = false;
   };
   const Row kRows[] = {
       {"duplicates are searched and kept each",
@@ -193,7 +207,7 @@ TEST_F(IncludePassTest, CleansTheIncludeFile) {
        "", "  ; head  \nAREADEF A x\n \t \n\nAREASEP ! y",
        "; head\r\n\r\n\r\nAREASEP ! y\r\n", "Processing A\r\n", 1, 0},
       {"lines that are no area lines never match",
-       "; EchoArea A\n EchoArea A\n\tEchoArea A\nNetmailArea A x\n",
+       "; EchoArea A\n EchoArea A\n\tEchoArea A\nAreaDef A x\n",
        "AREADEF A x\n", "", "Processing A\r\n", 1, 0},
       {"a bare AREADEF stays beside a bare area line, with its blank",
        "EchoArea B x\nEchoArea\n", "AREADEF\n\tAreaDef \n",
@@ -207,8 +221,13 @@ TEST_F(IncludePassTest, CleansTheIncludeFile) {
       {"CR LF lines, and AREADEFS keeps its tail after the eighth character",
        "EchoArea A x\r\n", "AREADEFS A y\r\n", "AREADEF  A y\r\n",
        "Processing A\r\n", 1, 1},
+      // A text written back as it stood replaces nothing and keeps no
+      // backup.
       {"an empty include file stays empty",
-       "EchoArea A x\n", "", "", "", 0, 0},
+       "EchoArea A x\n", "", "", "", 0, 0, true},
+      {"a clean include file stays as it is",
+       "EchoArea A x\n", "; areas\r\nAREADEF A x\r\n",
+       "; areas\r\nAREADEF A x\r\n", "Processing A\r\n", 1, 1, true},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
@@ -220,16 +239,60 @@ TEST_F(IncludePassTest, CleansTheIncludeFile) {
     EXPECT_EQ(row.console, fakefs::ConsoleOutput());
     EXPECT_EQ(row.total, sweepo::AreaDefTotal());
     EXPECT_EQ(row.kept, sweepo::AreaDefKept());
-    const std::map<std::string, std::string> kLeft = {
+    std::map<std::string, std::string> left = {
         {kBackup, row.include}, {kInclude, row.cleaned}, {kSquish, row.squish}};
-    EXPECT_EQ(kLeft, fakefs::Files());
     // The backup is a second name of the old file, and the cleaned copy
     // replaces it in one step: no moment without an include file.
-    const std::vector<std::string> kJournal = {
+    std::vector<std::string> journal = {
         "create " + kTemp, "link " + kInclude + " -> " + kBackup,
         "replace " + kTemp + " -> " + kInclude};
-    EXPECT_EQ(kJournal, fakefs::Journal());
+    if (row.unchanged) {
+      left.erase(kBackup);
+      journal = {"create " + kTemp, "delete " + kTemp};
+    }
+    EXPECT_EQ(left, fakefs::Files());
+    EXPECT_EQ(journal, fakefs::Journal());
   }
+}
+
+TEST(NamesAnotherFile, IncludeAndAreasBbsFromTheFirstCharacter) {
+  struct Row { const char* line; bool names; };
+  const Row kRows[] = {
+      {"include /etc/fido/areas.cfg", true},   // fidoconfig
+      {"INCLUDE areas", true},
+      {"AreasBBS C:\\SQUISH\\AREAS.BBS", true},  // Squish's echo list
+      {"Include", true},                        // nothing after it
+      {"include\tx", true},
+      {" include areas", false},                // indented: no keyword
+      {";include areas", false},
+      {"includes areas", false},                // another word
+      {"IncludeFile x", false},
+      {"AreasBBSx y", false},
+      {"EchoArea INCLUDE x", false},
+      {"", false},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.line);
+    EXPECT_EQ(row.names, sweepo::NamesAnotherFile(row.line));
+  }
+}
+
+// Show that a configuration taking areas from another file leaves the
+// include file alone: its areas are defined where the pass cannot see them.
+TEST_F(IncludePassTest, AreasFromAnotherFileLeaveTheIncludeFileAlone) {
+  Disk("EchoArea A x\nAreasBBS C:\\SQUISH\\AREAS.BBS\n",
+       "AREADEF A x\nAREADEF B y\n");
+  const auto run = [] {
+    fakefs::ReportAtExit([] {
+      std::string changes;
+      for (const std::string& change : fakefs::Journal()) changes += change + ";";
+      return fakefs::MarkerReport(kMarker) + ", changes: " + changes;
+    });
+    sweepo::OpenInputs();
+  };
+  // Nothing but the marker is made.
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(100),
+              "marker 04, changes: create Sweepor\\.End;$");
 }
 
 // Show that past 65535 AREADEF lines both counters wrap on their own.

@@ -4,7 +4,6 @@
 #include "sweepo/include_pass.h"
 
 int main(int argc, char** argv) {
-  orvKernel::StartPlugin({"Sweeposmith Plug v1.1 for Orvane", "Sweepor"},
-                         argc, argv);
+  orvKernel::StartPlugin(plugins::kSweepo, argc, argv);
   sweepo::RunSweep();
 }

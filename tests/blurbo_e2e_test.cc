@@ -51,8 +51,9 @@ std::vector<std::string> Backups(const e2e::Scratch& node) {
   return names;
 }
 
-// A successful run: the written file, one backup with the old bytes, no
-// temporary file, marker "00" and exit code 100.
+// A successful run: the written file, one backup with the old bytes (none
+// when the run wrote the old bytes back), no temporary file, marker "00"
+// and exit code 100.
 void ExpectDone(const e2e::Scratch& node, const e2e::Result& r,
                 const std::string& old, const std::string& written,
                 const std::vector<std::string>& tags) {
@@ -61,10 +62,14 @@ void ExpectDone(const e2e::Scratch& node, const e2e::Result& r,
   EXPECT_EQ("00", node.Read("Blurbor.End"));
   EXPECT_EQ(written, node.Read("squish.cfg"));
   std::vector<std::string> backups = Backups(node);
-  ASSERT_EQ(1u, backups.size());
-  EXPECT_EQ(old, node.Read(backups[0]));
+  const std::size_t made = written == old ? 0 : 1;
+  ASSERT_EQ(made, backups.size());
+  if (made == 1) {
+    EXPECT_EQ(old, node.Read(backups[0]));
+  }
   EXPECT_FALSE(node.Has("squish_.cfg.tmp"));
-  EXPECT_EQ(5u, node.Tree().size());  // parameters, list, config, backup, marker
+  // parameters, list, config, marker and the backup
+  EXPECT_EQ(4 + made, node.Tree().size());
 }
 
 TEST(BlurboRun, TypicalLines) {
@@ -227,7 +232,10 @@ TEST(BlurboRun, FullDiskLeavesTheConfiguration) {
   }
 }
 
-TEST(BlurboRun, TakenBackupNamesLeaveTheNewTextInTheTemporaryFile) {
+// Show that with every backup name taken the run ends with the error exit
+// before it changes anything: no temporary file, no marker, the backups as
+// they were.
+TEST(BlurboRun, EveryBackupNameTakenChangesNothing) {
   e2e::Scratch node;
   const std::string old = "EchoArea NET.TALK D:\\Msg\\Talk -$ 1:2/3\n";
   Prepare(node, old);
@@ -236,14 +244,15 @@ TEST(BlurboRun, TakenBackupNamesLeaveTheNewTextInTheTemporaryFile) {
     std::string suffix = i < alphabet.size() ? alphabet.substr(i, 1) : "";
     node.Write("squish.cfg.areas" + suffix + ".bak", "backup " + suffix);
   }
-  Tree expected = node.Tree();
-  expected["squish_.cfg.tmp"] = e2e::AsWritten(
-      old, "EchoArea NET.TALK D:\\Msg\\Talk -$  -$n\"General talk\" 1:2/3\r\n");
-  expected["Blurbor.End"] = "";
+  const Tree before = node.Tree();
   e2e::Result r = node.Run("blurbo");
-  EXPECT_EQ(101, r.exitCode);
-  EXPECT_EQ(Console({"NET.TALK"}), r.out);
-  EXPECT_EQ(expected, node.Tree());
+  const int code = e2e::NameTakenError();
+  EXPECT_EQ(code, r.exitCode);
+  EXPECT_EQ(e2e::BannerLine("Blurbosmith v1.0 for Orvane") + "\r\nRuntime error " +
+                std::to_string(code) + ": keep backup of " +
+                node.WinPath("squish.cfg") + ": ",
+            r.out.substr(0, r.out.rfind(": ") + 2));
+  EXPECT_EQ(before, node.Tree());
 }
 
 std::vector<std::string> Lines(const std::string& text, const char* end) {

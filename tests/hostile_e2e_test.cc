@@ -570,7 +570,7 @@ TEST(OddFiles, OnlyCrsOrOneCtrlZ) {
        {{"squish.cfg", ctrlZ}, {"blurbor.dsc", "A.B x\r\n"}},
        {{"SquishPath", "%\\squish.cfg"}},
        "\r\nreading descriptions...\r\n",
-       {{"squish.cfg", ctrlZ}, {"<backup>", ctrlZ}},
+       {{"squish.cfg", ctrlZ}},  // written back as it stood: no backup
        "00"},
       // One empty entry: no area has the empty tag.
       {"blurbo: a description list of CRs",
@@ -586,7 +586,7 @@ TEST(OddFiles, OnlyCrsOrOneCtrlZ) {
        {{"squish.cfg", area}, {"blurbor.dsc", ctrlZ}},
        {{"SquishPath", "%\\squish.cfg"}},
        "\r\nreading descriptions...\r\nEcho:A.B\r\n",
-       {{"squish.cfg", area}, {"<backup>", area}},
+       {{"squish.cfg", area}},
        "00"},
       {"pmovion: a configuration of CRs",
        "pmovion",
@@ -600,7 +600,7 @@ TEST(OddFiles, OnlyCrsOrOneCtrlZ) {
        {{"squish.cfg", ctrlZ}},
        {{"SquishPath", "%\\squish.cfg"}},
        "\r\n",
-       {{"squish.cfg", ctrlZ}, {"<backup>", ctrlZ}},
+       {{"squish.cfg", ctrlZ}},
        "00"},
       // No area: the AREADEF line goes.
       {"sweepo: a configuration of CRs",
@@ -622,7 +622,7 @@ TEST(OddFiles, OnlyCrsOrOneCtrlZ) {
        {{"squish.cfg", area}, {"GOLDAREA.INC", ctrlZ}},
        {{"SquishPath", "%\\squish.cfg"}, {"Edit1", "%\\GOLDAREA.INC"}},
        "",
-       {{"GOLDAREA.INC", ctrlZ}, {"<backup>", ctrlZ}},
+       {{"GOLDAREA.INC", ctrlZ}},
        "00"},
       // A parameter file of CRs or one Ctrl-Z holds no parameter: there is
       // no configuration to open.

@@ -85,19 +85,30 @@ struct HandOff {
   std::vector<std::pair<std::string, std::string>> params;  // paths as names
   Args options;
   const char* record;
+  const char* summary;  // a pattern of orvrun's line on standard error
 };
 
 const HandOff kHandOffs[] = {
     {"blurbo", "Blurbor", {{"SquishPath", "squish.cfg"}, {"Check1", "TRUE"}},
      {"--config", "squish.cfg", "--list", "echo.na", "--replace"},
-     "squish.cfg.blurbo.undo"},
+     "squish.cfg.blurbo.undo",
+     "orvrun: blurbo: .*squish\\.cfg: 3 lines changed; backup "
+     "squish\\.cfg\\.areas.?\\.bak; undo: orvrun blurbo --config "
+     ".*squish\\.cfg --undo\n"},
     {"pmovion", "Movionr",
      {{"SquishPath", "squish.cfg"}, {"Check1", "TRUE"}, {"Edit1", "_"}},
-     {"--config", "squish.cfg", "--dot", "_"}, "squish.cfg.pmovion.undo"},
+     {"--config", "squish.cfg", "--dot", "_"}, "squish.cfg.pmovion.undo",
+     "orvrun: pmovion: .*squish\\.cfg: 2 areas renamed; backup "
+     "squish\\.cfg\\..?\\.bak; undo: orvrun pmovion --config "
+     ".*squish\\.cfg --undo\n"},
     {"sweepo", "Sweepor",
      {{"SquishPath", "squish.cfg"}, {"Edit1", "goldarea.inc"}},
      {"--config", "squish.cfg", "--include", "goldarea.inc"},
-     "goldarea.inc.sweepo.undo"},
+     "goldarea.inc.sweepo.undo",
+     // The backup's name holds a blank, so the line quotes it.
+     "orvrun: sweepo: .*goldarea\\.inc: 1 of 3 areas deleted; backup "
+     "['\"]goldarea\\.inc\\. .?\\.bak['\"]; undo: orvrun sweepo --include "
+     ".*goldarea\\.inc --undo\n"},
 };
 
 TEST(Orvrun, LeavesWhatTheHostsHandOffLeaves) {
@@ -120,7 +131,9 @@ TEST(Orvrun, LeavesWhatTheHostsHandOffLeaves) {
     args.insert(args.end(), handOff.options.begin(), handOff.options.end());
     const e2e::Result run = Orvrun(node, args);
     EXPECT_EQ(0, run.exitCode) << run.err;
-    EXPECT_EQ("", run.err);
+    // One summary line and no more.
+    EXPECT_TRUE(std::regex_match(Unix(run.err), std::regex(handOff.summary)))
+        << run.err;
     EXPECT_EQ(hosted.out, run.out);  // the console passed through
     const std::string stem = handOff.stem;
     EXPECT_EQ(Comparable(host.Tree(), {stem + ".dat", stem + ".End", "blurbor.dsc"}),
@@ -260,17 +273,18 @@ TEST(Orvrun, FailedRunsSayWhetherTheFileChanged) {
   e2e::Scratch node;
   MakeNode(node);
   node.Write("blurbor.dsc", kList);
-  // Every backup name taken: the run cannot keep the old file, so it
-  // replaces nothing and ends with no code.
+  // Every backup name taken: the run changes nothing, and the message
+  // names the names and the remedy, not the disk.
   const std::string kSuffixes = "1234567890_abcdefghijklmnopstuvwxyz";
   for (std::size_t i = 0; i <= kSuffixes.size(); ++i)
     node.Write("squish.cfg.areas" + kSuffixes.substr(i, 1) + ".bak", "taken");
   e2e::Result run = Orvrun(node, {"blurbo", "--config", "squish.cfg"});
-  EXPECT_EQ(6, run.exitCode);
-  EXPECT_NE(std::string::npos,
-            run.err.find("blurbo: ended by an I/O error; the configuration is "
-                         "unchanged"))
-      << run.err;
+  EXPECT_EQ(7, run.exitCode);
+  EXPECT_EQ("blurbo: every backup name is taken: all 36 of " +
+                Native(node.Dir() + "/squish.cfg.areas<c>.bak") +
+                " stand; remove old ones, or run with --keep-backups N; the "
+                "configuration is unchanged\n",
+            Unix(run.err));
   EXPECT_EQ(kConfig, node.Read("squish.cfg"));
 
   // A full disk under sweepo's temporary file ends it at once.

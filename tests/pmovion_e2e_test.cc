@@ -83,11 +83,12 @@ struct Node {
     return dir.Run("pmovion", options);
   }
   // The run went through: the configuration was replaced and the old one
-  // kept under the backup name.
+  // kept under the backup name, unless the new text is the old one.
   void ExpectReplaced(const std::string& newConfig) {
     expected["Movionr.End"] = "00";
-    expected["squish.cfg.?.bak"] = dir.Read("squish.cfg");
+    const std::string old = dir.Read("squish.cfg");
     expected["squish.cfg"] = Fill(dir, newConfig);
+    if (expected["squish.cfg"] != old) expected["squish.cfg.?.bak"] = old;
   }
 };
 
@@ -355,7 +356,7 @@ TEST(Pmovion, SharedAndUnsearchableBases) {
 
 // Show that a base with some of its four files missing moves what it has
 // and counts only that, and that a base not created yet still gives the
-// area its new path.
+// area its new path where the directory holds the bases of other areas.
 TEST(Pmovion, PartialBases) {
   struct Row {
     const char* present;
@@ -366,6 +367,7 @@ TEST(Pmovion, PartialBases) {
     SCOPED_TRACE(row.present);
     Node node("EchoArea FIDO %\\AUTO0001 -$\r\n");
     MakeBase(node.dir, "AUTO0001", row.present, &node.expected);
+    MakeBase(node.dir, "OTHER", "d", &node.expected);
     Moved(node.expected, "AUTO0001", "FIDO");
     node.ExpectReplaced("EchoArea FIDO %\\FIDO -$\r\n");
     e2e::Result r = node.Run();

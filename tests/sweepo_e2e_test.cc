@@ -182,9 +182,13 @@ TEST(Sweepo, EmptyFiles) {
     EXPECT_EQ(e2e::AsWritten(row.include, row.cleaned),
               node.Read("GOLDAREA.INC"));
     EXPECT_EQ("00", node.Read("Sweepor.End"));
+    // An include file written back as it stood keeps no backup.
     std::map<std::string, std::string> backups = Backups(node);
-    ASSERT_EQ(1u, backups.size());
-    EXPECT_EQ(row.include, backups.begin()->second);
+    const bool same = node.Read("GOLDAREA.INC") == row.include;
+    ASSERT_EQ(same ? 0u : 1u, backups.size());
+    if (!same) {
+      EXPECT_EQ(row.include, backups.begin()->second);
+    }
     EXPECT_FALSE(node.Has("golded.inc.tmp.x3"));
   }
 }
@@ -228,21 +232,33 @@ TEST(Sweepo, FailureCodesTouchNothing) {
   }
 }
 
-// Show that when every backup name is taken the run ends with the error
-// exit: the include file and the backups stay, the complete cleaned copy
-// is left in the temporary file, and no marker is written.
-TEST(Sweepo, TakenBackupNameChangesNothing) {
-  e2e::Scratch node;
-  SetUpNode(node, "EchoArea A C:\\A\n", "AREADEF A x\nAREADEF B y\n", false);
-  std::string alphabet = kBackupAlphabet;
-  for (std::size_t i = 0; i <= alphabet.size(); ++i)
-    node.Write("goldarea.inc. " + alphabet.substr(i, 1) + ".bak", "older");
-  std::map<std::string, std::string> before = node.Tree();
-  ASSERT_EQ(36u, Backups(node).size());
-  e2e::Result r = node.Run("sweepo");
-  ExpectErrorExit(r, e2e::NameTakenError());
-  before["golded.inc.tmp.x3"] = e2e::AsWritten("\n", "AREADEF A x\r\n");
-  EXPECT_EQ(before, node.Tree());
+// Show that a taken backup name fails no run, and that when every one is
+// taken the run ends with the error exit before it touches anything: no
+// "Processing" line, no temporary file, no marker.
+TEST(Sweepo, TakenBackupNames) {
+  const std::string alphabet = kBackupAlphabet;
+  for (std::size_t free : {std::size_t{7}, alphabet.size() + 1}) {
+    SCOPED_TRACE(free <= alphabet.size() ? "one name free" : "none free");
+    e2e::Scratch node;
+    SetUpNode(node, "EchoArea A C:\\A\n", "AREADEF A x\nAREADEF B y\n", false);
+    for (std::size_t i = 0; i <= alphabet.size(); ++i)
+      if (i != free) node.Write("goldarea.inc. " + alphabet.substr(i, 1) + ".bak", "older");
+    std::map<std::string, std::string> before = node.Tree();
+    e2e::Result r = node.Run("sweepo");
+    if (free > alphabet.size()) {
+      ExpectErrorExit(r, e2e::NameTakenError());
+      EXPECT_EQ(e2e::BannerLine(kBanner) + "Runtime error " +
+                    std::to_string(e2e::NameTakenError()) + ": keep backup of " +
+                    node.WinPath("GOLDAREA.INC") + ": ",
+                r.out.substr(0, r.out.rfind(": ") + 2));
+      EXPECT_EQ(before, node.Tree());
+      continue;
+    }
+    EXPECT_EQ(100, r.exitCode);
+    const std::string name = "goldarea.inc. " + alphabet.substr(free, 1) + ".bak";
+    EXPECT_EQ(before.at("GOLDAREA.INC"), node.Read(name));
+    EXPECT_EQ(36u, Backups(node).size());
+  }
 }
 
 // Show that a temporary file that cannot be written (a full disk) ends the
@@ -311,7 +327,8 @@ std::string Stripped(const std::string& s) {
 // reading, where the plug-in searches the file anew for every name.
 std::set<std::string> DefinedAreas(const std::string& squish) {
   static const char* const kKeywords[] = {"ECHOAREA", "NETAREA", "BADAREA",
-      "DUPEAREA", "NETMAILINBOUND", "NETMAILOUTBOUND"};
+      "DUPEAREA", "NETMAILINBOUND", "NETMAILOUTBOUND", "NETMAILAREA",
+      "LOCALAREA"};
   std::set<std::string> areas;
   for (const std::string& line : Lines(squish)) {
     std::string upper = Upper(line);
@@ -328,11 +345,23 @@ std::set<std::string> DefinedAreas(const std::string& squish) {
 struct Expected {
   std::string cleaned, processing;
   int total = 0, kept = 0;
+  bool leftAlone = false;  // the configuration takes areas from elsewhere
 };
+
+// Whether a line's first word, from its first byte, is INCLUDE or
+// AREASBBS in any case.
+bool NamesAnotherFile(const std::string& line) {
+  const std::string word = Upper(line.substr(
+      0, std::find_if(line.begin(), line.end(), Blank) - line.begin()));
+  return word == "INCLUDE" || word == "AREASBBS";
+}
 
 Expected ExpectedRun(const std::string& squish, const std::string& include) {
   std::set<std::string> areas = DefinedAreas(squish);
   Expected e;
+  const std::vector<std::string> squishLines = Lines(squish);
+  e.leftAlone = std::any_of(squishLines.begin(), squishLines.end(),
+                            NamesAnotherFile);
   for (const std::string& raw : Lines(include)) {
     std::string line = Stripped(raw);
     if (Upper(line.substr(0, 7)) != "AREADEF") {
@@ -354,7 +383,8 @@ Expected ExpectedRun(const std::string& squish, const std::string& include) {
 
 // Show that every real include file comes out as an independent reading
 // of the real configurations says: the kept AREADEF lines exactly those
-// whose areas are defined, every other line trimmed.
+// whose areas are defined, every other line trimmed; and that against a
+// configuration that takes areas from another file it is left alone.
 TEST(Sweepo, RealGoldedFilesAgainstRealConfigurations) {
   std::vector<std::string> golded = FilesIn(RealData() + "/golded");
   std::vector<std::string> squish = FilesIn(RealData() + "/squish");
@@ -368,29 +398,48 @@ TEST(Sweepo, RealGoldedFilesAgainstRealConfigurations) {
       Expected e = ExpectedRun(config, include);
       e2e::Scratch node;
       SetUpNode(node, config, include, true);
+      const std::map<std::string, std::string> before = node.Tree();
       e2e::Result r = node.Run("sweepo");
       EXPECT_EQ(100, r.exitCode);
+      if (e.leftAlone) {
+        EXPECT_EQ(e2e::BannerLine(kBanner), r.out);
+        EXPECT_EQ("04", node.Read("Sweepor.End"));
+        std::map<std::string, std::string> after = node.Tree();
+        after.erase("Sweepor.End");
+        EXPECT_EQ(before, after);
+        continue;
+      }
       EXPECT_EQ(e2e::BannerLine(kBanner) + e.processing +
                     Pause("Deleted/Total: " + std::to_string(e.total - e.kept) +
                           "/" + std::to_string(e.total)),
                 r.out);
-      EXPECT_EQ(e2e::AsWritten(include, e.cleaned), node.Read("GOLDAREA.INC"));
+      const std::string cleaned = e2e::AsWritten(include, e.cleaned);
+      EXPECT_EQ(cleaned, node.Read("GOLDAREA.INC"));
       EXPECT_EQ(config, node.Read("squish.cfg"));
       std::map<std::string, std::string> backups = Backups(node);
-      ASSERT_EQ(1u, backups.size());
-      EXPECT_EQ(include, backups.begin()->second);
+      ASSERT_EQ(cleaned == include ? 0u : 1u, backups.size());
+      if (cleaned != include) {
+        EXPECT_EQ(include, backups.begin()->second);
+      }
     }
   }
 }
 
-// Show two outcomes read off the files by hand: the point's netmail and
-// dupes areas are the only ones the Maximus configuration defines, and
-// "NetmailArea" is no area keyword.
+// Show two outcomes read off the files by hand: the Maximus configuration
+// takes its echo areas from an AREAS.BBS file, so the include file is left
+// alone; the fidoconfig area file defines the point's netmail area
+// (NetmailArea) and FGHIGET (LocalArea), which stay.
 TEST(Sweepo, RealPointAreasByHand) {
-  struct Row { const char* squish; const char* summary; const char* kept; };
+  struct Row {
+    const char* squish;
+    const char* marker;
+    const char* summary;
+    const char* kept;
+  };
   const Row kRows[] = {
-      {"maximusng-squish.cfg", "Deleted/Total: 3/5", "NETMAIL DUPES"},
-      {"mithgol-fidoconfig-areas.cfg", "Deleted/Total: 5/5", ""},
+      {"maximusng-squish.cfg", "04", "", "NETMAIL DUPES BAD CARBONAREA FGHIGET"},
+      {"mithgol-fidoconfig-areas.cfg", "00", "Deleted/Total: 3/5",
+       "NETMAIL FGHIGET"},
   };
   const std::string include =
       ReadFile(RealData() + "/golded/djv98-fidoip-golded.cfg");
@@ -401,11 +450,15 @@ TEST(Sweepo, RealPointAreasByHand) {
     SetUpNode(node, ReadFile(RealData() + "/squish/" + row.squish), include,
               true);
     e2e::Result r = node.Run("sweepo");
+    EXPECT_EQ(row.marker, node.Read("Sweepor.End"));
     EXPECT_NE(std::string::npos, r.out.find(row.summary));
     std::string kept;
-    for (const std::string& line : Lines(node.Read("GOLDAREA.INC")))
-      if (line.rfind("AREADEF ", 0) == 0)
-        kept += (kept.empty() ? "" : " ") + Upper(line.substr(8, line.find(' ', 8) - 8));
+    for (const std::string& raw : Lines(node.Read("GOLDAREA.INC"))) {
+      const std::string line = Stripped(raw);
+      if (Upper(line).rfind("AREADEF ", 0) == 0)
+        kept += (kept.empty() ? "" : " ") +
+                Upper(line.substr(8, line.find(' ', 8) - 8));
+    }
     EXPECT_EQ(row.kept, kept);
   }
 }
