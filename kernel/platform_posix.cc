@@ -207,7 +207,12 @@ int LockDirectoryOf(const std::string& path, int seconds, Handle* lock) {
   return 0;
 }
 
-int Unlock(Handle lock) { return Close(lock); }
+int Unlock(Handle lock) {
+  // Let go of the lock first: a close that reports a failure must not
+  // leave the next run waiting on a lock nobody holds any more.
+  ::flock(static_cast<int>(lock), LOCK_UN);
+  return Close(lock);
+}
 
 int LockBusyError() { return EWOULDBLOCK; }
 

@@ -126,7 +126,8 @@ Result Scratch::Run(const std::string& program,
   }
   std::vector<std::string> command;
   if (!traced.empty()) {
-    command = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null"};
+    command = {"/usr/bin/strace", "-qq", "-o", "/dev/null"};
+    if (options.traceChildren) command.insert(command.begin() + 1, "-f");
     command.insert(command.end(), traced.begin(), traced.end());
   }
   std::string peakReport = dir_ + ".peak";

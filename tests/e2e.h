@@ -28,8 +28,10 @@ struct RunOptions {
   // A name in the scratch directory whose every write fails with ENOSPC, as
   // on a full disk; strace injects the failure, natively and under Wine.
   std::string failWritesTo;
-  // Options for strace, which then starts the program (-f and -qq given).
+  // Options for strace, which then starts the program (-qq given, and -f
+  // unless traceChildren is false).
   std::vector<std::string> strace;
+  bool traceChildren = true;
   int uid = -1;    // the user the program runs as, groups dropped; -1: ours
   int gid = -1;    // its group
   int umask = -1;  // its file mode creation mask; -1: ours

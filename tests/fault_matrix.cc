@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <regex>
@@ -185,20 +186,6 @@ std::vector<Occurrence> CountCalls(const std::string& trace) {
   return calls;
 }
 
-// The errors tried at a call: a full disk, an I/O error and a refusal at
-// every call, and EPERM where the system gives it for a rule of its own
-// (protected links, immutable files, a foreign owner, a share).
-std::vector<std::string> ErrorsAt(const Occurrence& at) {
-  static const std::set<std::string> kRefusable = {
-      "link",   "linkat", "rename", "renameat", "renameat2",
-      "unlink", "unlinkat", "fchown", "fchmod", "mkdir"};
-  std::vector<std::string> errors = {"ENOSPC", "EIO", "EACCES"};
-  if (kRefusable.count(at.call) != 0 ||
-      (Opens(at.call) && OpensForWriting(at.line)))
-    errors.push_back("EPERM");
-  return errors;
-}
-
 bool IsLink(const std::string& call) {
   return call == "link" || call == "linkat";
 }
@@ -251,6 +238,23 @@ void MakeNode(const Subject& subject, const e2e::Scratch& scratch,
   subject.makeNode(scratch);
   ASSERT_EQ(0, ::chmod(scratch.Path(subject.edited).c_str(), kEditedMode));
   GiveTo(scratch, owner);
+}
+
+// The edited file's identity and last write, which a run that changes
+// nothing must leave as they are.
+struct Identity {
+  ino_t inode = 0;
+  timespec modified = {};
+  bool operator==(const Identity& o) const {
+    return inode == o.inode && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+
+Identity IdentityOf(const e2e::Scratch& scratch, const std::string& name) {
+  struct stat st = {};
+  if (::stat(scratch.Path(name).c_str(), &st) != 0) return {};
+  return {st.st_ino, st.st_mtim};
 }
 
 // What a run left of the edited file, as bits, so that a row of the table
@@ -334,8 +338,9 @@ Tree WithoutRunFiles(Tree tree, const Subject& subject) {
 // text beside a new one and none beside the old one after a failure; the
 // new file as private as the old; marker and exit code as the table says.
 void CheckEdit(const Subject& subject, const e2e::Scratch& scratch,
-               const Tree& before, const std::string& clean,
-               const e2e::Result& run, bool killed, Problems& problems) {
+               const Tree& before, const Identity& was,
+               const std::string& clean, const e2e::Result& run, bool killed,
+               Problems& problems) {
   const Tree tree = scratch.Tree();
   const std::string& old = before.at(subject.edited);
   auto edited = tree.find(subject.edited);
@@ -344,7 +349,18 @@ void CheckEdit(const Subject& subject, const e2e::Scratch& scratch,
     problems.push_back("lost: " + subject.edited + " is missing");
     return;
   }
-  if (edited->second == old) {
+  // Its new text is its old one: whatever befalls the run, the node stays
+  // as it was, the file not even touched, and no backup comes beside it.
+  if (subject.changesNothing) {
+    stand = kUnchanged | kNew;
+    if (WithoutRunFiles(tree, subject) != WithoutRunFiles(before, subject))
+      problems.push_back("a run that changes nothing changed the node");
+    if (!(IdentityOf(scratch, subject.edited) == was))
+      problems.push_back("a run that changes nothing touched " + subject.edited);
+    if (MarkerOf(tree, subject.stem + ".End") == Marker::kDone &&
+        tree.count(subject.temp) != 0)
+      problems.push_back("a completed run left " + subject.temp);
+  } else if (edited->second == old) {
     stand = WithoutRunFiles(tree, subject) == WithoutRunFiles(before, subject)
                 ? kUnchanged | kOld
                 : kOld;
@@ -366,11 +382,13 @@ void CheckEdit(const Subject& subject, const e2e::Scratch& scratch,
   if (stand == kNew && backups != 1)
     problems.push_back("the new text has " + std::to_string(backups) +
                        " backups beside it");
+  if (subject.changesNothing && backups != 0)
+    problems.push_back("a backup beside a text that did not change");
   // A kill may come between keeping the backup and the replace.
   if (stand != kNew && backups != 0 && !killed)
     problems.push_back("a backup beside the old text");
   struct stat st = {};
-  if (stand == kNew &&
+  if (stand == kNew && !subject.changesNothing &&
       (::stat(scratch.Path(subject.edited).c_str(), &st) != 0 ||
        (st.st_mode & 07777) != kEditedMode))
     problems.push_back("the new text lost the old file's mode");
@@ -400,6 +418,7 @@ CleanRun TraceCleanRun(const Subject& subject, const Owner& owner) {
   MakeNode(subject, scratch, owner);
   GiveTo(traces, owner);
   const Tree before = scratch.Tree();
+  const Identity was = IdentityOf(scratch, subject.edited);
   e2e::RunOptions options = Undisturbed(subject, owner);
   options.strace = Strace(subject, std::string(kFileCalls) + ",rt_sigaction",
                           nullptr, traces.Path("trace"));
@@ -407,10 +426,11 @@ CleanRun TraceCleanRun(const Subject& subject, const Owner& owner) {
   const std::string trace = traces.Read("trace");
   CleanRun clean = {CountCalls(trace), scratch.Read(subject.edited)};
   Problems problems;
-  CheckEdit(subject, scratch, before, clean.text, run, false, problems);
+  CheckEdit(subject, scratch, before, was, clean.text, run, false, problems);
   CheckWritesInside(trace, scratch.Dir(), problems);
-  if (clean.text == before.at(subject.edited))
-    problems.push_back("the run changed nothing");
+  if ((clean.text == before.at(subject.edited)) != subject.changesNothing)
+    problems.push_back(subject.changesNothing ? "the run changed the text"
+                                              : "the run changed nothing");
   if (run.exitCode != 100 || scratch.Read(subject.stem + ".End") != "00")
     problems.push_back("exit code " + std::to_string(run.exitCode));
   if (clean.calls.empty()) problems.push_back("no call after the start");
@@ -429,6 +449,7 @@ Problems RunCase(const Subject& subject, const CleanRun& clean,
   MakeNode(subject, scratch, owner);
   GiveTo(traces, owner);
   const Tree before = scratch.Tree();
+  const Identity was = IdentityOf(scratch, subject.edited);
   const std::string text = e2e::ReplaceAll(clean.text, "%", scratch.WinPath());
   const e2e::RunOptions undisturbed = Undisturbed(subject, owner);
   e2e::RunOptions options = undisturbed;
@@ -440,7 +461,7 @@ Problems RunCase(const Subject& subject, const CleanRun& clean,
   if (!fault.Kill() && !Injected(trace, fault.at.call))
     problems.push_back("no error injected");
   CheckWritesInside(trace, scratch.Dir(), problems);
-  CheckEdit(subject, scratch, before, text, run, fault.Kill(), problems);
+  CheckEdit(subject, scratch, before, was, text, run, fault.Kill(), problems);
   if (subject.checkCase)
     subject.checkCase({scratch, fault, before.at(subject.edited), text, run,
                        undisturbed},
@@ -458,6 +479,56 @@ std::string Summary(const Problems& problems) {
 }
 
 }  // namespace
+
+std::vector<std::string> ErrorsAt(const Occurrence& at) {
+  // A full disk, an I/O error and a refusal at every call, and EPERM where
+  // the system gives it for a rule of its own (protected links, immutable
+  // files, a foreign owner, a share).
+  static const std::set<std::string> kRefusable = {
+      "link",   "linkat", "rename", "renameat", "renameat2",
+      "unlink", "unlinkat", "fchown", "fchmod", "mkdir"};
+  std::vector<std::string> errors = {"ENOSPC", "EIO", "EACCES"};
+  if (kRefusable.count(at.call) != 0 ||
+      (Opens(at.call) && OpensForWriting(at.line)))
+    errors.push_back("EPERM");
+  return errors;
+}
+
+std::vector<Occurrence> OwnCalls(const e2e::Scratch& scratch,
+                                 const std::string& program,
+                                 e2e::RunOptions options,
+                                 const std::vector<std::string>& until) {
+  e2e::Scratch traces(ScratchParent());
+  std::string calls = std::string(kFileCalls) + ",rt_sigaction";
+  for (const std::string& call : until) calls += "," + call;
+  options.traceChildren = false;
+  options.captureErr = true;
+  options.strace = {"-e", "trace=" + calls, "-o", traces.Path("trace")};
+  scratch.Run(program, options);
+  std::vector<Occurrence> own;
+  for (const Occurrence& at : CountCalls(traces.Read("trace"))) {
+    if (std::find(until.begin(), until.end(), at.call) != until.end()) break;
+    own.push_back(at);
+  }
+  return own;
+}
+
+const std::string& NodeParent() { return ScratchParent(); }
+
+e2e::Result RunWithFault(const e2e::Scratch& scratch, const std::string& program,
+                         e2e::RunOptions options, const Fault& fault) {
+  // strace's seccomp filter needs -f: the program is traced alone here.
+  options.traceChildren = false;
+  std::vector<std::string> strace;
+  strace.insert(strace.end(),
+                {"-e",
+                 "inject=" + fault.at.call + ":" +
+                     (fault.Kill() ? "signal=KILL" : "error=" + fault.error) +
+                     ":when=" + std::to_string(fault.at.k),
+                 "-e", "trace=" + fault.at.call});
+  options.strace = strace;
+  return scratch.Run(program, options);
+}
 
 std::string Fault::Name() const {
   return (Kill() ? std::string("kill") : error) + " at " + at.call + " #" +

@@ -58,6 +58,9 @@ struct Subject {
   std::string temp;     // its temporary file
   std::string backups;  // a regular expression of its backup names
   bool refuseLinks = false;  // every link fails, as on FAT or a share
+  // An undisturbed run writes back the very text it read: it must leave
+  // the node as it was, with no backup and the file itself untouched.
+  bool changesNothing = false;
   // Writes the node and the parameter file. The scratch directory's Windows
   // path in what it writes comes back as '%' from CleanText.
   std::function<void(const e2e::Scratch&)> makeNode;
@@ -88,6 +91,27 @@ Totals Sweep(const std::vector<Subject>& subjects);
 // case held.
 void ExpectNothingLost(const std::string& plugin,
                        const std::vector<Subject>& subjects);
+
+// --- For sweeping one program's own calls, its children left alone. ---
+
+// The calls of one undisturbed run of `program` in `scratch`, traced
+// without the processes it starts, from the program's own start up to the
+// first call named in `until` (the start of a child, say), as the matrix
+// counts them.
+std::vector<Occurrence> OwnCalls(const e2e::Scratch& scratch,
+                                 const std::string& program,
+                                 e2e::RunOptions options,
+                                 const std::vector<std::string>& until);
+
+// Where the matrix makes its nodes: in memory where the system offers it.
+const std::string& NodeParent();
+
+// Runs `program` in `scratch` with `fault` injected into it alone.
+e2e::Result RunWithFault(const e2e::Scratch& scratch, const std::string& program,
+                         e2e::RunOptions options, const Fault& fault);
+
+// The errors the matrix tries at a call; a kill comes on top.
+std::vector<std::string> ErrorsAt(const Occurrence& at);
 
 // The reason the matrix cannot run in this build, or empty when it can:
 // it counts the calls of the plain native programs, under strace.

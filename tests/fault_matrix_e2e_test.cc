@@ -7,7 +7,13 @@
 // what a stopped one left and completes the edit.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <regex>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -309,6 +315,52 @@ Subject Pmovion(const std::string& name, bool check3, bool refuseLinks) {
           }};
 }
 
+// Nodes that an undisturbed run writes back as they stand: compacted, CR
+// LF, the descriptions in place, the areas defined, the one auto-created
+// area on a base directory that is not there.
+
+void MakeSettledBlurboNode(const e2e::Scratch& s) {
+  s.MakeDir("fido");
+  s.Write("Blurbor.dat", e2e::Params({{"SquishPath", s.WinPath("fido/squish.cfg")}}));
+  s.Write("blurbor.dsc", "FIDO.SUPPORT New words\r\nRU.LINUX Linux\r\n");
+  s.Write("fido/squish.cfg",
+          "; Squish configuration of 2:5020/1\r\n"
+          "NetArea NETMAIL D:\\Mail\\netmail\r\n"
+          "EchoArea FIDO.SUPPORT D:\\Mail\\support -$ -$n\"Answers\" 2:5020/2\r\n"
+          "EchoArea RU.LINUX D:\\Mail\\linux -d \"Linux\" -b Squish -a 2:5020/1\r\n"
+          "EchoArea NO.LIST D:\\Mail\\nolist -$\r\n"
+          "\x1a" "EchoArea HIDDEN  D:\\Mail\\hidden\r\n");
+}
+
+void MakeSettledSweepoNode(const e2e::Scratch& s) {
+  s.MakeDir("fido");
+  s.MakeDir("fido/golded");
+  s.Write("Sweepor.dat",
+          e2e::Params({{"SquishPath", s.WinPath("fido/squish.cfg")},
+                       {"Edit1", s.WinPath("fido/golded/goldarea.inc")},
+                       {"Check1", "TRUE"}}));
+  s.Write("fido/squish.cfg",
+          "NetArea NETMAIL D:\\Mail\\netmail\r\n"
+          "EchoArea FIDO.SUPPORT D:\\Mail\\support -$\r\n");
+  s.Write("fido/golded/goldarea.inc",
+          "; GoldED areas\r\n"
+          "AREADEF NETMAIL \"Netmail\" 0 Net Squish D:\\Mail\\netmail\r\n"
+          "AREADEF fido.support \"Support\" 0 Echo Squish D:\\Mail\\support\r\n");
+}
+
+void MakeSettledPmovionNode(const e2e::Scratch& s) {
+  s.Write("Movionr.dat", e2e::Params({{"SquishPath", s.WinPath("fido/squish.cfg")},
+                                      {"Check1", "TRUE"},
+                                      {"Edit1", "_"}}));
+  s.MakeDir("fido");
+  s.MakeDir("fido/Mail");
+  s.Write("fido/Mail/handname.sqd", "hand");
+  s.Write("fido/squish.cfg",
+          "NetArea NETMAIL " + s.WinPath("fido/Mail/netmail") + " -$\r\n"
+          "EchoArea LOCAL.HAND " + s.WinPath("fido/Mail/handname") + " -$\r\n"
+          "EchoArea FIDO.A1 " + s.WinPath("fido/Gone/AUTO0001") + " -$\r\n");
+}
+
 // Each plug-in is a test of its own, so that ctest runs them side by side.
 class FaultMatrix : public ::testing::Test {
  protected:
@@ -338,6 +390,131 @@ TEST_F(FaultMatrix, Pmovion) {
       "pmovion", {Pmovion("pmovion", true, false),
                   Pmovion("pmovion (auto-named areas only)", false, false),
                   Pmovion("pmovion (no hard links)", true, true)});
+}
+
+// Show that a run that would write back the text it read keeps the node
+// as it stands under every fault: no backup, the file not touched, the
+// temporary file gone after a completed run.
+TEST_F(FaultMatrix, RunsThatChangeNothing) {
+  fault_matrix::ExpectNothingLost(
+      "no change",
+      {{.name = "blurbo (no change)",
+        .program = "blurbo",
+        .stem = "Blurbor",
+        .edited = "fido/squish.cfg",
+        .temp = "fido/squish_.cfg.tmp",
+        .backups = "fido/squish\\.cfg\\.areas[0-9_a-ps-z]?\\.bak",
+        .changesNothing = true,
+        .makeNode = MakeSettledBlurboNode},
+       {.name = "sweepo (no change)",
+        .program = "sweepo",
+        .stem = "Sweepor",
+        .edited = "fido/golded/goldarea.inc",
+        .temp = "fido/golded/golded.inc.tmp.x3",
+        .backups = "fido/golded/goldarea\\.inc\\. [0-9_a-ps-z]?\\.bak",
+        .changesNothing = true,
+        .makeNode = MakeSettledSweepoNode},
+       {.name = "pmovion (no change)",
+        .program = "pmovion",
+        .stem = "Movionr",
+        .edited = "fido/squish.cfg",
+        .temp = "fido/squish_.cfg.tmp",
+        .backups = "fido/squish\\.cfg\\.[0-9_a-ps-z]?\\.bak",
+        .changesNothing = true,
+        .makeNode = MakeSettledPmovionNode}});
+}
+
+// orvrun's --keep-backups over sweepo's node with five old backups, the
+// oldest written first.
+const char* const kOldBackups[] = {"3", "a", "", "z", "7"};
+
+void MakePruningNode(const e2e::Scratch& s) {
+  MakeSweepoNode(s);
+  int age = 0;
+  for (const char* suffix : kOldBackups) {
+    const std::string name = std::string("fido/golded/goldarea.inc. ") + suffix + ".bak";
+    s.Write(name, std::string("old ") + suffix);
+    const timespec times[2] = {{1000000 + age, 0}, {1000000 + age, 0}};
+    ::utimensat(AT_FDCWD, s.Path(name).c_str(), times, 0);
+    ++age;
+  }
+}
+
+const std::vector<std::string> kPruningRun = {
+    "sweepo", "--config", "fido/squish.cfg", "--include",
+    "fido/golded/goldarea.inc", "--keep-backups", "3", "--quiet"};
+
+std::map<std::string, std::string> SweepoBackups(const e2e::Scratch& s) {
+  std::map<std::string, std::string> backups;
+  const std::regex pattern("fido/golded/goldarea\\.inc\\. .?\\.bak");
+  for (const auto& [name, bytes] : s.Tree())
+    if (std::regex_match(name, pattern)) backups[name] = bytes;
+  return backups;
+}
+
+// Show that orvrun, failed or killed at any call it makes before it starts
+// the plug-in, removes only whole old backups, the oldest first, and that
+// the next run then keeps the number asked for.
+TEST_F(FaultMatrix, OrvrunPrunesOnlyTheOldestBackups) {
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<fault_matrix::Occurrence> calls;
+  {
+    e2e::Scratch clean(fault_matrix::NodeParent());
+    MakePruningNode(clean);
+    calls = fault_matrix::OwnCalls(clean, "orvrun", {.args = kPruningRun},
+                                   {"clone", "clone3", "vfork", "fork"});
+  }
+  ASSERT_FALSE(calls.empty());
+  int injected = 0;
+  int held = 0;
+  for (const fault_matrix::Occurrence& at : calls) {
+    std::vector<std::string> errors = fault_matrix::ErrorsAt(at);
+    errors.push_back("");
+    for (const std::string& error : errors) {
+      const fault_matrix::Fault fault = {at, error};
+      e2e::Scratch s(fault_matrix::NodeParent());
+      MakePruningNode(s);
+      const std::string include = s.Read("fido/golded/goldarea.inc");
+      fault_matrix::RunWithFault(s, "orvrun",
+                                 {.args = kPruningRun, .captureErr = true}, fault);
+      Problems problems;
+      // What stands is whole: an old backup as it was, or the run's own.
+      const auto backups = SweepoBackups(s);
+      std::set<std::string> oldTexts;
+      for (const char* suffix : kOldBackups) oldTexts.insert(std::string("old ") + suffix);
+      for (const auto& [name, bytes] : backups)
+        if (oldTexts.count(bytes) == 0 && bytes != include)
+          problems.push_back(name + " holds neither an old backup nor the old text");
+      // The two newest old backups are never the ones to go.
+      for (const char* newest : {"z", "7"})
+        if (backups.count(std::string("fido/golded/goldarea.inc. ") + newest + ".bak") == 0)
+          problems.push_back(std::string("the newer backup ") + newest + " went");
+      // The next run keeps three: its own and the two newest before it.
+      s.Write("fido/golded/goldarea.inc",
+              s.Read("fido/golded/goldarea.inc") + "AREADEF GONE x\r\n");
+      const std::string beforeNext = s.Read("fido/golded/goldarea.inc");
+      const e2e::Result next = s.Run("orvrun", {.args = kPruningRun, .captureErr = true});
+      const auto kept = SweepoBackups(s);
+      if (next.exitCode != 0) problems.push_back("the next run failed: " + next.err);
+      if (kept.size() != 3)
+        problems.push_back("the next run left " + std::to_string(kept.size()) +
+                           " backups");
+      bool hasNewest = false;
+      for (const auto& [name, bytes] : kept) hasNewest |= bytes == beforeNext;
+      if (!hasNewest) problems.push_back("the next run's backup is missing");
+      ++injected;
+      if (problems.empty()) {
+        ++held;
+        continue;
+      }
+      ADD_FAILURE() << fault.Name() << ", " << at.line << ": " << problems.front();
+    }
+  }
+  std::printf("faults: orvrun pruning %d injected, %d held, %d lost (%lld s)\n",
+              injected, held, injected - held,
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(
+                                         std::chrono::steady_clock::now() - start)
+                                         .count()));
 }
 
 }  // namespace
