@@ -280,11 +280,16 @@ TEST(Orvrun, FailedRunsSayWhetherTheFileChanged) {
     node.Write("squish.cfg.areas" + kSuffixes.substr(i, 1) + ".bak", "taken");
   e2e::Result run = Orvrun(node, {"blurbo", "--config", "squish.cfg"});
   EXPECT_EQ(7, run.exitCode);
-  EXPECT_EQ("blurbo: every backup name is taken: all 36 of " +
-                Native(node.Dir() + "/squish.cfg.areas<c>.bak") +
-                " stand; remove old ones, or run with --keep-backups N; the "
-                "configuration is unchanged\n",
-            Unix(run.err));
+  // The directory as this system writes it (Z:\tmp\... under Wine).
+  EXPECT_TRUE(std::regex_match(
+      Unix(run.err),
+      std::regex("blurbo: every backup name is taken: all 36 of .*" +
+                 std::regex_replace(Native(node.Dir()), std::regex("[\\\\.]"),
+                                    "\\$&") +
+                 "[\\\\/]squish\\.cfg\\.areas<c>\\.bak stand; remove old "
+                 "ones, or run with --keep-backups N; the configuration is "
+                 "unchanged\n")))
+      << run.err;
   EXPECT_EQ(kConfig, node.Read("squish.cfg"));
 
   // A full disk under sweepo's temporary file ends it at once.
