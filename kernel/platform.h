@@ -85,6 +85,10 @@ int Unlock(Handle lock);
 // The error number LockDirectoryOf gives when another run held the lock.
 int LockBusyError();
 
+// True when the file system takes names that differ only in the case of
+// their letters for one name (Windows).
+bool FileNamesIgnoreCase();
+
 // True when this system writes a file back with the line ends it came with
 // (LF or CR LF); Windows always writes CR LF.
 bool KeepsLfLineEnds();

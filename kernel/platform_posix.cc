@@ -216,6 +216,8 @@ int Unlock(Handle lock) {
 
 int LockBusyError() { return EWOULDBLOCK; }
 
+bool FileNamesIgnoreCase() { return false; }
+
 bool KeepsLfLineEnds() { return true; }
 
 void PrepareProcess() {

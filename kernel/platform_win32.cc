@@ -283,6 +283,8 @@ int Unlock(Handle lock) {
 
 int LockBusyError() { return ERROR_LOCK_VIOLATION; }
 
+bool FileNamesIgnoreCase() { return true; }
+
 bool KeepsLfLineEnds() { return false; }
 
 void PrepareProcess() {

@@ -2,6 +2,7 @@
 #include "orvrun/outcome.h"
 
 #include "orvrun/backups.h"
+#include "pmovion/journal.h"
 
 namespace orvrun {
 namespace {
@@ -20,8 +21,9 @@ std::string WhatBecameOfTheFile(const Job& job, const FileState& before,
   else said = what + " " + FileName(job) + " was replaced; the old one is kept beside it";
   // pmovion's journal stays where a base could not be settled.
   if (job.plugin == &plugins::kPmovion &&
-      Stands(Beside(job.edited, "pmovion.jnl")))
-    said += "; pmovion.jnl stays for the next run to mend the bases";
+      Stands(journal::PathFor(job.edited)))
+    said += "; " + BaseName(journal::PathFor(job.edited)) +
+            " stays for the next run to mend the bases";
   return "; " + said;
 }
 

@@ -38,9 +38,9 @@ int PreviewRenames(const Job& job) {
   }
   const std::string name = NativeForm(job.edited);
   if (preview.mendsFirst)
-    Print("Note: pmovion.jnl stands beside " + name +
-          ": a run would first mend the bases a stopped run left. This preview "
-          "shows the bases as they stand now.\n\n");
+    Print("Note: a journal of a stopped run stands beside " + name +
+          ": a run would first mend the bases it left. This preview shows "
+          "the bases as they stand now.\n\n");
   const std::string diff =
       UnifiedDiff(before, preview.lines, name, name + " (after pmovion)");
   Print(diff.empty() ? "The configuration would not change.\n" : diff);

@@ -1,9 +1,12 @@
 // Mending from the journal of a stopped run, over the in-memory platform:
 // whichever configuration stands, each base ends up under the name it uses,
-// and nothing that may be mail is ever removed.
+// only a run on the journal's own configuration mends it, and nothing that
+// may be mail, or a sysop's own file, is ever removed.
 #include "pmovion/journal.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "kernel/textio.h"
 #include "tests/fake_platform.h"
@@ -12,16 +15,23 @@ namespace {
 
 using fakefs::Op;
 
-const std::string kJournal = "C:\\NODE\\pmovion.jnl";
+const std::string kConfig = "C:\\NODE\\squish.cfg";
+const std::string kJournal = "C:\\NODE\\squish.cfg.pmovion.jnl";
+const std::string kShared = "C:\\NODE\\pmovion.jnl";
 const std::string kOld = "C:\\MAIL\\AUTO0001.sqd";
 const std::string kNew = "C:\\MAIL\\FIDO.sqd";
 
-std::string JournalText() {
-  return "Movionsmith journal 1\r\n"
-         "base\tC:\\MAIL\\AUTO0001\tC:\\MAIL\\FIDO\r\n"
+std::string Plan() {
+  return "base\tC:\\MAIL\\AUTO0001\tC:\\MAIL\\FIDO\r\n"
          "file\t" + kOld + "\t" + kNew + "\r\n"
          "end\r\n";
 }
+
+std::string JournalText(const std::string& config = "squish.cfg") {
+  return "Movionsmith journal 2\r\nconfig\t" + config + "\r\n" + Plan();
+}
+
+std::string SharedText() { return "Movionsmith journal 1\r\n" + Plan(); }
 
 // The base paths a configuration names.
 message_base::NamedPaths Naming(const std::string& base) {
@@ -68,66 +78,131 @@ TEST(Recover, EachBaseEndsUnderTheNameInUse) {
     }
     if (row.standing == kLinked) fakefs::AddLink(kOld, kNew);
     if (row.standing == kTwoFiles) fakefs::SetFile(kNew, "mail");
-    EXPECT_EQ(0, journal::Recover(kJournal, Naming(row.named)));
+    EXPECT_EQ(0, journal::Recover(kConfig, Naming(row.named)).error);
     EXPECT_EQ(row.left, fakefs::Files());  // the journal gone too
     EXPECT_EQ(0, textio::ReadAndClearFailure());
   }
 }
 
-TEST(Recover, WhatIsNotAWholeJournal) {
+// Show which journals a run on squish.cfg mends, which it leaves for
+// another configuration or the sysop, and which stop it.
+TEST(Recover, WhichJournalsARunMends) {
   struct Row {
     const char* what;
+    std::string path;  // where the file stands
     std::string text;
     std::function<void()> inject;
-    bool journalStays;
+    const char* named;  // the base path squish.cfg names
+    bool mended;        // the base is back under its old name
+    bool stays;         // the file stays
     bool failed;
   };
+  const std::string other = "C:\\NODE\\point.cfg.pmovion.jnl";
   const Row kRows[] = {
+      {"its own", kJournal, JournalText(), [] {}, "C:\\MAIL\\AUTO0001", true,
+       false, false},
+      // Another configuration's journal is that configuration's to mend.
+      {"point.cfg's", other, JournalText("point.cfg"), [] {},
+       "C:\\MAIL\\AUTO0001", false, true, false},
+      {"one named after it that says it is another's", kJournal,
+       JournalText("point.cfg"), [] {}, "C:\\MAIL\\AUTO0001", false, true,
+       false},
+      // The directory's journal of earlier versions: mended by the run on
+      // a configuration that names one of its bases, left for any other.
+      {"the shared one, its bases named", kShared, SharedText(), [] {},
+       "C:\\MAIL\\AUTO0001", true, false, false},
+      {"the shared one, no base named", kShared, SharedText(), [] {}, "",
+       false, true, false},
       // Stopped while writing its journal, the run had changed nothing.
-      {"cut short", JournalText().substr(0, 40), [] {}, false, false},
-      {"empty", "", [] {}, false, false},
-      {"not ours", "a sysop's notes\r\nend\r\n", [] {}, true, true},
+      {"cut short", kJournal, JournalText().substr(0, 60), [] {},
+       "C:\\MAIL\\AUTO0001", false, false, false},
+      {"cut in its header", kJournal, "Movionsmith journal 2\r\nconf", [] {},
+       "C:\\MAIL\\AUTO0001", false, false, false},
+      // Not ours: never read past its first line, never removed, and no
+      // run stops for it.
+      {"a sysop's notes", kJournal, "a sysop's notes\r\nend\r\n", [] {},
+       "C:\\MAIL\\AUTO0001", false, true, false},
+      {"a sysop's notes under the shared name", kShared, "my notes", [] {},
+       "C:\\MAIL\\AUTO0001", false, true, false},
+      // A run killed before its first write leaves an empty journal.
+      {"empty", kJournal, "", [] {}, "C:\\MAIL\\AUTO0001", false, false,
+       false},
+      {"empty under the shared name", kShared, "", [] {}, "C:\\MAIL\\AUTO0001",
+       false, true, false},
       // A file line that is not one of the base's own files, as a planted
       // journal would hold, never moves or removes anything.
-      {"a file outside its base", "Movionsmith journal 1\r\n"
+      {"a file outside its base", kJournal,
+       "Movionsmith journal 2\r\nconfig\tsquish.cfg\r\n"
        "base\tC:\\MAIL\\AUTO0001\tC:\\MAIL\\FIDO\r\n"
-       "file\tC:\\NODE\\squish.cfg\t" + kNew + "\r\nend\r\n", [] {}, true, true},
-      {"a new name beside no base", "Movionsmith journal 1\r\n"
+       "file\tC:\\NODE\\squish.cfg\t" + kNew + "\r\nend\r\n",
+       [] {}, "C:\\MAIL\\AUTO0001", false, true, false},
+      {"a new name beside no base", kJournal,
+       "Movionsmith journal 2\r\nconfig\tsquish.cfg\r\n"
        "base\tC:\\MAIL\\AUTO0001\tC:\\MAIL\\FIDO\r\n"
-       "file\t" + kOld + "\tC:\\NODE\\x.sqd\r\nend\r\n", [] {}, true, true},
-      {"a name cannot be looked at", JournalText(),
-       [] { fakefs::FailOn(Op::kInspect, kNew, 13); }, true, true},
-      {"the journal cannot be read", JournalText(),
-       [] { fakefs::FailOn(Op::kRead, kJournal, 5); }, true, true},
-      {"the journal cannot be removed", JournalText(),
-       [] { fakefs::FailOn(Op::kDelete, kJournal, 5); }, true, true},
+       "file\t" + kOld + "\tC:\\NODE\\x.sqd\r\nend\r\n",
+       [] {}, "C:\\MAIL\\AUTO0001", false, true, false},
+      // Failures keep the journal for the next run, and say so.
+      {"a name cannot be looked at", kJournal, JournalText(),
+       [] { fakefs::FailOn(Op::kInspect, kNew, 13); }, "C:\\MAIL\\AUTO0001",
+       false, true, true},
+      {"the journal cannot be read", kJournal, JournalText(),
+       [] { fakefs::FailOn(Op::kRead, kJournal, 5); }, "C:\\MAIL\\AUTO0001",
+       false, true, true},
+      {"the journal cannot be removed", kJournal, JournalText(),
+       [] { fakefs::FailOn(Op::kDelete, kJournal, 5); }, "C:\\MAIL\\AUTO0001",
+       true, true, true},
+      {"a directory cannot be made durable", kJournal, JournalText(),
+       [] { fakefs::FailOn(Op::kSyncDirectory, "", 5); }, "C:\\MAIL\\AUTO0001",
+       true, true, true},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
     fakefs::Reset();
-    fakefs::SetFile(kJournal, row.text);
+    fakefs::SetFile(row.path, row.text);
     fakefs::SetFile(kOld, "mail");
     fakefs::AddLink(kOld, kNew);
     row.inject();
-    EXPECT_EQ(row.failed,
-              journal::Recover(kJournal, Naming("C:\\MAIL\\AUTO0001")) != 0);
-    EXPECT_EQ(row.journalStays, fakefs::HasFile(kJournal));
+    const journal::Recovered recovered =
+        journal::Recover(kConfig, Naming(row.named));
+    EXPECT_EQ(row.failed, recovered.error != 0);
+    EXPECT_EQ(row.failed, !recovered.stuck.empty());
+    EXPECT_EQ(row.stays, fakefs::HasFile(row.path));
+    if (row.stays) {
+      EXPECT_EQ(row.text, fakefs::FileContents(row.path));
+    }
     EXPECT_EQ("mail", fakefs::FileContents(kOld));
+    EXPECT_EQ(!row.mended, fakefs::HasFile(kNew));
   }
   fakefs::Reset();
-  EXPECT_EQ(0, journal::Recover(kJournal, {}));  // no journal, nothing to do
+  EXPECT_EQ(0, journal::Recover(kConfig, {}).error);  // nothing to do
 }
 
 TEST(JournalWrite, WholeOrNotAtAll) {
   const std::vector<message_base::BaseMove> moves = {
       {"C:\\MAIL\\AUTO0001", "C:\\MAIL\\FIDO", {{kOld.substr(8), false}}}};
   fakefs::Reset();
-  ASSERT_EQ(0, journal::Write(kJournal, moves));
+  ASSERT_EQ(0, journal::Write(kConfig, moves));
   EXPECT_EQ(JournalText(), fakefs::FileContents(kJournal));
+  EXPECT_TRUE(journal::Pending(kConfig));
   fakefs::Reset();
   fakefs::FailOn(Op::kSync, kJournal, 5);
-  EXPECT_EQ(5, journal::Write(kJournal, moves));
+  EXPECT_EQ(5, journal::Write(kConfig, moves));
   EXPECT_FALSE(fakefs::HasFile(kJournal));
+  EXPECT_FALSE(journal::Pending(kConfig));
+  // A plan made elsewhere keeps each file's names as they are given.
+  fakefs::Reset();
+  ASSERT_EQ(0, journal::Write(
+                   kConfig, std::vector<journal::PlannedBase>{
+                                {"C:\\MAIL\\AUTO0001", "C:\\MAIL\\FIDO",
+                                 {{kOld, kNew}}}}));
+  EXPECT_EQ(JournalText(), fakefs::FileContents(kJournal));
+}
+
+TEST(JournalPath, NamedAfterItsConfiguration) {
+  EXPECT_EQ("C:\\NODE\\squish.cfg.pmovion.jnl", journal::PathFor(kConfig));
+  EXPECT_EQ("C:\\NODE\\point.cfg.pmovion.jnl",
+            journal::PathFor("C:\\NODE\\point.cfg"));
+  EXPECT_EQ("squish.cfg.pmovion.jnl", journal::PathFor("squish.cfg"));
 }
 
 }  // namespace

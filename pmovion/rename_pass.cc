@@ -54,7 +54,6 @@ struct AreaPlan {
 struct RenamePass {
   safe_edit::Edit edit;                        // the configuration and its new text
   std::string backupName;                      // D\squish.cfg.?.bak, settled first
-  std::string journalPath;                     // the plan while bases move
   std::vector<AreaPlan> areas;                 // every echo area line, in order
   std::string fields;                          // their tags and paths
   message_base::NamedPaths namedPaths;         // the base paths they name
@@ -63,6 +62,7 @@ struct RenamePass {
   std::vector<message_base::BaseMove> moves;   // the bases that take new names
   std::size_t carried = 0;                     // moves[0, carried) are done
   bool journaled = false;                      // the journal stands
+  bool unjournaled = false;                    // its name is taken: no base moves
   bool whole = true;                           // no base was left split
 };
 
@@ -116,11 +116,12 @@ void ReadAreas(RenamePass& pass) {
 // the names it uses are not known, or the mending failed (the journal
 // stays for the next run).
 bool RecoverStoppedRun(RenamePass& pass) {
-  pass.journalPath = safe_edit::Beside(pass.edit, journal::kName);
   if (!textio::FailurePending()) {
-    const int error = journal::Recover(pass.journalPath, pass.namedPaths);
-    if (error == 0) return true;
-    textio::Fail(error, "mend the bases listed in", pass.journalPath);
+    const journal::Recovered recovered =
+        journal::Recover(pass.edit.target, pass.namedPaths);
+    if (recovered.error == 0) return true;
+    textio::Fail(recovered.error, "mend the bases listed in",
+                 journal::PathFor(pass.edit.target));
   }
   safe_edit::Abandon(pass.edit);
   return false;
@@ -191,9 +192,20 @@ void PlanArea(RenamePass& pass, AreaPlan& area) {
     area.why = *why;
     return;
   }
+  if (move.files.empty()) {
+    area.outcome = AreaPlan::kRenamed;
+    pass.givenPaths.insert(newKey);
+    return;
+  }
+  // A move that cannot be journaled is not made: a stop half way could
+  // not be mended.
+  if (pass.unjournaled) {
+    area.outcome = AreaPlan::kNotRenamed;
+    area.why = Kept::kJournalTaken;
+    return;
+  }
   area.outcome = AreaPlan::kRenamed;
   pass.givenPaths.insert(newKey);
-  if (move.files.empty()) return;
   area.move = pass.moves.size();
   pass.moves.push_back(std::move(move));
 }
@@ -203,8 +215,8 @@ void PlanArea(RenamePass& pass, AreaPlan& area) {
 // keeps its line.
 void MoveBases(RenamePass& pass) {
   if (pass.moves.empty() || textio::FailurePending()) return;
-  if (int error = journal::Write(pass.journalPath, pass.moves)) {
-    textio::Fail(error, "write", pass.journalPath);
+  if (int error = journal::Write(pass.edit.target, pass.moves)) {
+    textio::Fail(error, "write", journal::PathFor(pass.edit.target));
     return;
   }
   pass.journaled = true;
@@ -298,6 +310,7 @@ void WriteConfiguration(RenamePass& pass) {
 
 // Every area planned, nothing touched yet.
 void PlanAreas(RenamePass& pass) {
+  pass.unjournaled = journal::NameTaken(pass.edit.target);
   ReserveMoves(pass);
   for (AreaPlan& area : pass.areas) PlanArea(pass, area);
 }
@@ -322,8 +335,9 @@ void ReplaceConfiguration(RenamePass& pass) {
   }
   // A journal that is still needed stays for the next run.
   if (pass.journaled && settled) {
-    if (int error = journal::Remove(pass.journalPath))
-      textio::Fail(error, "remove", pass.journalPath);
+    const std::string journalPath = journal::PathFor(pass.edit.target);
+    if (int error = journal::Remove(journalPath))
+      textio::Fail(error, "remove", journalPath);
   }
   safe_edit::ReleaseLock(pass.edit);
 }
@@ -341,6 +355,7 @@ const char* KeptText(Kept why) {
     case Kept::kNoDirectory: return "directory missing";
     case Kept::kNoBases: return "no base in directory";
     case Kept::kNameRefused: return "name refused";
+    case Kept::kJournalTaken: return "journal name taken";
   }
   return "";
 }
@@ -426,10 +441,7 @@ int PreviewRenamePass(Preview* preview) {
   if (int error = platform::ResolveLinks(path, &pass.edit.target)) return error;
   textio::OpenForReading(pass.edit.input, pass.edit.target, kUnchecked);
   if (int error = textio::ReadAndClearFailure()) return error;
-  platform::FileInfo journalInfo;
-  preview->mendsFirst =
-      platform::InspectPath(safe_edit::Beside(pass.edit, journal::kName),
-                            &journalInfo) == 0;
+  preview->mendsFirst = journal::Pending(pass.edit.target);
   ReadAreas(pass);
   PlanAreas(pass);
   RebuildConfiguration(

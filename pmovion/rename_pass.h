@@ -60,6 +60,8 @@ enum class Kept : unsigned char {
   kNoDirectory,    // its base directory does not exist
   kNoBases,        // its base directory holds no base at all
   kNameRefused,    // a file of its base could not take the new name
+  kJournalTaken,   // a file that is no journal stands under the journal's
+                   // name, so no base may move
 };
 
 // The reason in a few words, for a summary: "directory missing".

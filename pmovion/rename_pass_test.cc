@@ -139,7 +139,7 @@ TEST(MayTakePath, PlainNamesThatFitTheLine) {
 const std::string kCfg = "C:\\NODE\\squish.cfg";
 const std::string kTemp = "C:\\NODE\\squish_.cfg.tmp";
 const std::string kBackup = "C:\\NODE\\squish.cfg.7.bak";
-const std::string kJournal = "C:\\NODE\\pmovion.jnl";
+const std::string kJournal = "C:\\NODE\\squish.cfg.pmovion.jnl";
 const std::string kConfig =
     "EchoArea  FIDO.SUPPORT C:\\MAIL\\AUTO0001 -$\r\n"
     "EchoArea LOCAL.TEST   C:\\MAIL\\AUTO0002\r\n";
@@ -474,9 +474,33 @@ TEST_F(RunRenamePassTest, PreviewIsTheRunWithoutTouchingAFile) {
   EXPECT_EQ(console2, fakefs::ConsoleOutput());
 }
 
-TEST_F(RunRenamePassTest, PreviewOfAConfigurationThatCannotBeRead) {
-  fakefs::SetFile(kJournal, "left by a stopped run");
+// Show that a sysop's file under the journal's name stops no run: the
+// bases that would move stay where they are, since a stop half way could
+// not be mended, and the run completes.
+TEST_F(RunRenamePassTest, ForeignFileUnderTheJournalNameMovesNoBase) {
+  fakefs::SetFile(kJournal, "the sysop's notes");
   rename_pass::Preview preview;
+  EXPECT_EQ(0, rename_pass::PreviewRenamePass(&preview));
+  EXPECT_EQ(2u, preview.kept.size());
+  for (rename_pass::Kept why : preview.kept)
+    EXPECT_EQ(rename_pass::Kept::kJournalTaken, why);
+  rename_pass::RunRenamePass();
+  EXPECT_EQ(0, textio::ReadAndClearFailure());
+  EXPECT_EQ("the sysop's notes", fakefs::FileContents(kJournal));
+  EXPECT_EQ("C:\\MAIL\\AUTO0001 -> FIDO.SUPPORT :Not renamed\r\n"
+            "C:\\MAIL\\AUTO0002 -> LOCAL.TEST :Not renamed\r\n",
+            fakefs::ConsoleOutput());
+  EXPECT_EQ("local", fakefs::FileContents("C:\\MAIL\\AUTO0002.sqd"));
+}
+
+TEST_F(RunRenamePassTest, PreviewOfAConfigurationThatCannotBeRead) {
+  // A sysop's file under the journal's name is no journal to mend first.
+  fakefs::SetFile(kJournal, "left by the sysop");
+  rename_pass::Preview preview;
+  EXPECT_EQ(0, rename_pass::PreviewRenamePass(&preview));
+  EXPECT_FALSE(preview.mendsFirst);
+  fakefs::SetFile(kJournal,
+                  "Movionsmith journal 2\r\nconfig\tsquish.cfg\r\nend\r\n");
   EXPECT_EQ(0, rename_pass::PreviewRenamePass(&preview));
   EXPECT_TRUE(preview.mendsFirst);
   orvKernel::ResetPluginParams({.SquishPath = "C:\\NODE\\none.cfg"}, "Movionr");

@@ -239,6 +239,8 @@ int Unlock(Handle) {
 
 int LockBusyError() { return kLockBusy; }
 
+bool FileNamesIgnoreCase() { return false; }
+
 bool KeepsLfLineEnds() { return keepsLf; }
 
 void PrepareProcess() {}
