@@ -8,6 +8,7 @@
 #include "orvrun/job.h"
 #include "orvrun/node_files.h"
 #include "orvrun/outcome.h"
+#include "orvrun/run_record.h"
 #include "orvrun/summary.h"
 #include "orvrun/undo_record.h"
 #include "pmovion/rename_pass.h"
@@ -63,59 +64,6 @@ bool CopyListIn(const Job& job, HandOff* handOff) {
     return false;
   }
   return true;
-}
-
-// The base files pmovion will rename, as its own plan has them.
-std::vector<rename_pass::FileRename> PlannedRenames(const Job& job) {
-  TakeOverParams(job);
-  rename_pass::Preview preview;
-  if (rename_pass::PreviewRenamePass(&preview) != 0) return {};
-  return preview.renames;
-}
-
-// A base path of the configuration is relative to the working directory
-// the plug-in ran in; the record must mean the same from anywhere.
-std::string FromWorkdir(const Job& job, const std::string& path) {
-  const bool absolute = (!path.empty() && (path[0] == '\\' || path[0] == '/')) ||
-                        (path.size() >= 2 && path[1] == ':');
-  return absolute ? path : Join(job.workdir, path);
-}
-
-// Keeps what --undo needs, when the run changed the file and kept the old
-// one as a backup. Gives that backup, or empty when none was found; *kept
-// tells whether the record was written.
-std::string KeepRecord(const Job& job, const FileState& before,
-                       const FileState& after,
-                       const std::vector<std::string>& backupsBefore,
-                       const std::vector<rename_pass::FileRename>& planned,
-                       bool* kept) {
-  *kept = false;
-  if (job.edited.empty() || !before.stands || !after.stands || before == after)
-    return "";
-  UndoRecord record;
-  record.plugin = job.plugin->name;
-  record.file = job.edited;
-  for (const std::string& backup : BackupsBeside(*job.plugin, job.edited)) {
-    bool old = false;
-    for (const std::string& was : backupsBefore) old |= was == backup;
-    if (!old && StateOf(backup) == before) record.backup = backup;
-  }
-  if (record.backup.empty()) return "";
-  record.before = before;
-  record.after = after;
-  for (const rename_pass::FileRename& rename : planned) {
-    const std::string now = FromWorkdir(job, rename.to);
-    const std::string was = FromWorkdir(job, rename.from);
-    if (Stands(now) && !Stands(was)) record.moves.push_back({now, was});
-  }
-  const std::string path = RecordPath(job.plugin->name, job.edited);
-  if (int error = WriteWholeFile(path, FormatRecord(record))) {
-    Complain("orvrun: cannot write " + NativeForm(path) + ": " +
-             platform::ErrorText(error) + "; --undo will not know this run");
-    return record.backup;
-  }
-  *kept = true;
-  return record.backup;
 }
 
 // Keeps the backups of the run's kind within the number asked for: the
@@ -229,18 +177,9 @@ int RunJob(const Job& job) {
     CleanUp(handOff, false);
     return kHostFailed;
   }
-  RunChanges changes;
-  changes.plugin = job.plugin;
-  changes.file = job.edited;
+  const Snapshot snapshot = TakeSnapshot(job);
   RunEnd run;
-  run.before = StateOf(job.edited);
-  if (!job.edited.empty()) ReadLines(job.edited, &changes.before);
-  const std::vector<std::string> backupsBefore =
-      job.edited.empty() ? std::vector<std::string>()
-                         : BackupsBeside(*job.plugin, job.edited);
-  const std::vector<rename_pass::FileRename> planned =
-      job.plugin == &plugins::kPmovion ? PlannedRenames(job)
-                                       : std::vector<rename_pass::FileRename>();
+  run.before = snapshot.text;
   std::fflush(stdout);
   std::fflush(stderr);
   if (int error = platform::RunProgram(job.program, {"Exec"}, job.workdir,
@@ -262,10 +201,21 @@ int RunJob(const Job& job) {
   const Outcome outcome = JudgeOutcome(job, run);
   ShowAndForget(captured, outcome.status != kCompleted);
   if (!outcome.message.empty()) Complain(outcome.message);
+  const RunRecord recorded = RecordTheRun(job, snapshot);
+  if (!recorded.notUndoable.empty())
+    Complain("orvrun: " + std::string(job.plugin->name) +
+             ": this run cannot be undone: " + recorded.notUndoable +
+             (recorded.backup.empty()
+                  ? std::string()
+                  : "; the old text is kept as " + NativeForm(recorded.backup)));
   if (outcome.status == kCompleted && !job.edited.empty()) {
-    changes.changed = run.before != run.after;
-    changes.backup = KeepRecord(job, run.before, run.after, backupsBefore,
-                                planned, &changes.undoable);
+    RunChanges changes;
+    changes.plugin = job.plugin;
+    changes.file = job.edited;
+    changes.before = snapshot.lines;
+    changes.changed = recorded.changed;
+    changes.backup = recorded.backup;
+    changes.undoable = recorded.written;
     if (changes.changed) ReadLines(job.edited, &changes.after);
     if (job.plugin == &plugins::kPmovion) changes.kept = WhyNotRenamed(job);
     Complain(SummaryLine(changes));

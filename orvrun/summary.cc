@@ -7,6 +7,7 @@
 #include "kernel/platform.h"
 #include "kernel/sys_utils.h"
 #include "orvrun/node_files.h"
+#include "orvrun/run_record.h"
 #include "sweepo/include_pass.h"
 
 namespace orvrun {
@@ -42,17 +43,6 @@ std::string AreasDeleted(const RunChanges& changes) {
   const std::size_t kept = AreaDefLines(changes.after);
   return std::to_string(total - std::min(total, kept)) + " of " +
          Count(total, "area", "areas") + " deleted";
-}
-
-// The base paths of the echo area lines, in file order.
-std::vector<std::string> AreaPaths(const std::vector<std::string>& lines) {
-  std::vector<std::string> paths;
-  rename_pass::AreaLine area;
-  for (std::string line : lines) {
-    line_path::CompactBlanks(line);
-    if (rename_pass::ParseAreaLine(line, &area)) paths.push_back(area.path);
-  }
-  return paths;
 }
 
 std::string AreasRenamed(const RunChanges& changes) {

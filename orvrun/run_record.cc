@@ -1,0 +1,203 @@
+// What a run did.
+#include "orvrun/run_record.h"
+
+#include <algorithm>
+
+#include "kernel/line_path.h"
+#include "kernel/plugins.h"
+#include "kernel/safe_edit.h"
+#include "orvrun/backups.h"
+#include "orvrun/undo_record.h"
+#include "pmovion/message_base.h"
+#include "pmovion/rename_pass.h"
+
+namespace orvrun {
+namespace {
+
+Identity IdentityOf(const std::string& path) {
+  Identity identity;
+  identity.stands = platform::InspectPath(path, &identity.info) == 0;
+  return identity;
+}
+
+// A name that holds a file now that it did not hold before, or another
+// file, or the same one written since.
+bool NewOrChanged(const Identity& was, const Identity& is) {
+  if (!is.stands) return false;
+  if (!was.stands) return true;
+  return !platform::SameFile(was.info, is.info) || was.info.size != is.info.size ||
+         was.info.modified != is.info.modified;
+}
+
+bool HasBaseExtension(const std::string& name) {
+  if (name.size() < 4) return false;
+  const std::string extension = message_base::FoldedName(name.substr(name.size() - 4));
+  for (const char* known : message_base::kExtensions)
+    if (extension == message_base::FoldedName(known)) return true;
+  return false;
+}
+
+std::vector<std::string> BaseFilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  platform::ListDirectory(dir, &names);
+  std::erase_if(names, [](const std::string& name) { return !HasBaseExtension(name); });
+  return names;
+}
+
+// The name in `names` of the file `leaf` + `extension`, in any case of
+// letters; empty when there is none.
+std::string NameOf(const std::vector<std::string>& names, const std::string& leaf,
+                   const std::string& extension) {
+  const std::string wanted = message_base::FoldedName(leaf + extension);
+  for (const std::string& name : names)
+    if (message_base::FoldedName(name) == wanted) return name;
+  return "";
+}
+
+// Every echo area whose base path the run changed, with the files that now
+// stand under the new path and the names they had before: from the
+// listing made before the run, in whatever case they were written, or
+// failing that the old path and the extension as the new file spells it.
+std::vector<BaseMoves> MovedBases(const Snapshot& before,
+                                  const std::vector<std::string>& after) {
+  const std::vector<std::string> was = AreaPaths(before.lines);
+  const std::vector<std::string> is = AreaPaths(after);
+  std::vector<BaseMoves> bases;
+  std::map<std::string, std::vector<std::string>> listed;
+  for (std::size_t i = 0; i < was.size() && i < is.size(); ++i) {
+    if (was[i] == is[i]) continue;
+    BaseMoves base{was[i], is[i], {}};
+    const std::string newDir = message_base::DirectoryPart(is[i]);
+    const std::string oldDir = message_base::DirectoryPart(was[i]);
+    auto [it, added] = listed.try_emplace(newDir);
+    if (added) it->second = BaseFilesIn(newDir);
+    auto old = before.listings.find(oldDir);
+    const std::string newLeaf = is[i].substr(newDir.size());
+    const std::string oldLeaf = was[i].substr(oldDir.size());
+    for (const char* extension : message_base::kExtensions) {
+      const std::string now = NameOf(it->second, newLeaf, extension);
+      if (now.empty()) continue;
+      const std::string spelt = now.substr(now.size() - 4);
+      std::string then = old == before.listings.end()
+                             ? ""
+                             : NameOf(old->second, oldLeaf, extension);
+      if (then.empty()) then = oldLeaf + spelt;
+      base.files.push_back({newDir + now, oldDir + then});
+    }
+    bases.push_back(std::move(base));
+  }
+  return bases;
+}
+
+// The run's backup: the one name of its kind that is new or changed and
+// holds the old text, no other backup of any kind having changed (a run
+// of another plug-in, or of this one on another file, would have). Empty
+// with *why said when there is no such one.
+std::string TheRunsBackup(const Job& job, const Snapshot& before,
+                          std::string* why) {
+  std::vector<std::string> own;
+  std::vector<std::string> others;
+  for (const auto& [path, was] : before.backups) {
+    if (!NewOrChanged(was, IdentityOf(path))) continue;
+    const bool ofItsKind =
+        plugins::BackupPosition(*job.plugin, BaseName(path)) != 0;
+    (ofItsKind ? own : others).push_back(path);
+  }
+  if (own.empty()) {
+    *why = "no backup of the old text was made";
+    return "";
+  }
+  const std::string& backup = own.front();
+  const Identity is = IdentityOf(backup);
+  const bool holdsOld = (before.file.stands && platform::SameFile(is.info, before.file.info)) ||
+                        StateOf(backup) == before.text;
+  if (own.size() > 1 || !others.empty() || !holdsOld) {
+    *why = "another run changed the backups beside it meanwhile";
+    return holdsOld && own.size() == 1 ? backup : "";
+  }
+  return backup;
+}
+
+// The old record no longer fits the file, and goes.
+void DropRecord(const Job& job) {
+  platform::Delete(RecordPath(job.plugin->name, job.edited));
+}
+
+}  // namespace
+
+std::vector<std::string> AreaPaths(const std::vector<std::string>& lines) {
+  std::vector<std::string> paths;
+  rename_pass::AreaLine area;
+  for (std::string line : lines) {
+    line_path::CompactBlanks(line);
+    if (rename_pass::ParseAreaLine(line, &area)) paths.push_back(area.path);
+  }
+  return paths;
+}
+
+Snapshot TakeSnapshot(const Job& job) {
+  Snapshot snapshot;
+  if (job.edited.empty()) return snapshot;
+  snapshot.text = StateOf(job.edited);
+  snapshot.file = IdentityOf(job.edited);
+  ReadLines(job.edited, &snapshot.lines);
+  for (const plugins::Plugin& plugin : plugins::kTable)
+    for (int position = 1; position <= plugins::kBackupPositions; ++position) {
+      const std::string path = Beside(job.edited, plugins::BackupNameAt(plugin, position));
+      snapshot.backups[path] = IdentityOf(path);
+    }
+  if (job.plugin != &plugins::kPmovion) return snapshot;
+  for (const std::string& path : AreaPaths(snapshot.lines)) {
+    const std::string dir = message_base::DirectoryPart(path);
+    if (snapshot.listings.count(dir) == 0) snapshot.listings[dir] = BaseFilesIn(dir);
+  }
+  return snapshot;
+}
+
+RunRecord RecordTheRun(const Job& job, const Snapshot& before) {
+  RunRecord result;
+  if (job.edited.empty()) return result;
+  platform::Handle lock;
+  if (int error = platform::LockDirectoryOf(job.edited, safe_edit::kLockWaitSeconds,
+                                            &lock)) {
+    result.changed = StateOf(job.edited) != before.text;
+    result.notUndoable = "its directory could not be locked: " + platform::ErrorText(error);
+    return result;
+  }
+  const FileState after = StateOf(job.edited);
+  result.changed = after.stands && after != before.text;
+  if (!result.changed) {
+    platform::Unlock(lock);
+    return result;
+  }
+  result.backup = TheRunsBackup(job, before, &result.notUndoable);
+  if (!result.notUndoable.empty()) {
+    DropRecord(job);
+    platform::Unlock(lock);
+    return result;
+  }
+  UndoRecord record;
+  record.plugin = job.plugin->name;
+  record.file = job.edited;
+  record.workdir = job.workdir;
+  record.backup = result.backup;
+  record.before = before.text;
+  record.after = after;
+  if (job.plugin == &plugins::kPmovion) {
+    std::vector<std::string> lines;
+    ReadLines(job.edited, &lines);
+    record.bases = MovedBases(before, lines);
+  }
+  const std::string path = RecordPath(job.plugin->name, job.edited);
+  if (int error = WriteRecord(path, record)) {
+    DropRecord(job);
+    result.notUndoable = "its record " + NativeForm(path) + " could not be written: " +
+                         platform::ErrorText(error);
+  } else {
+    result.written = true;
+  }
+  platform::Unlock(lock);
+  return result;
+}
+
+}  // namespace orvrun
