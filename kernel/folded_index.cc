@@ -147,4 +147,11 @@ void FoldedIndex::Clear() {
   std::vector<Slot>().swap(slots_);
 }
 
+std::size_t ProbesOf(const FoldedIndex& index, std::string_view key) {
+  if (index.slots_.empty()) return 0;
+  const std::uint32_t hash = FoldedHash(key);
+  const std::size_t mask = index.slots_.size() - 1;
+  return ((index.SlotOf(key, hash) - (hash & mask)) & mask) + 1;
+}
+
 }  // namespace folded_index

@@ -40,6 +40,8 @@ class FoldedIndex {
   void Clear();
 
  private:
+  friend std::size_t ProbesOf(const FoldedIndex& index, std::string_view key);
+
   struct Key {
     std::size_t at;       // where its folded bytes start in text_
     std::uint32_t size;   // and how many there are
@@ -60,6 +62,12 @@ class FoldedIndex {
   std::vector<Key> keys_;   // in the order they were added
   std::vector<Slot> slots_; // a power of two long, at most half full
 };
+
+// The number of slots a look-up of `key` reads: 1 when the key's own slot
+// holds it or is free, one more for each slot it passes on the way; 0 for
+// an index that never held a key. For the tests and the benchmark, which
+// hold the hash to short probe chains on a hub's tags.
+std::size_t ProbesOf(const FoldedIndex& index, std::string_view key);
 
 }  // namespace folded_index
 
