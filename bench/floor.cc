@@ -65,7 +65,8 @@ void ReadFile(const std::string& path, std::string* keep = nullptr) {
     const ssize_t got = ::read(fd, block.data(), block.size());
     if (got < 0) Fail("read", path);
     if (got == 0) break;
-    if (keep != nullptr) keep->append(block.data(), static_cast<std::size_t>(got));
+    if (keep != nullptr)
+      keep->append(block.data(), static_cast<std::size_t>(got));
   }
   ::close(fd);
 }
@@ -98,7 +99,8 @@ void WriteFile(const std::string& path, std::size_t bytes) {
                         0644);
   if (fd < 0) Fail("write", path);
   std::string block;
-  while (block.size() < kBlock) block += "EchoArea FLOOR.AREA mail\\floor -$\r\n";
+  while (block.size() < kBlock)
+    block += "EchoArea FLOOR.AREA mail\\floor -$\r\n";
   for (std::size_t left = bytes; left > 0;) {
     const std::size_t size = left < kBlock ? left : kBlock;
     WriteAll(fd, block.data(), size, path);
