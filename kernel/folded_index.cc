@@ -52,6 +52,21 @@ std::uint64_t Mix(std::uint64_t hash, std::uint64_t word) {
   return (hash ^ word) * 0xFF51AFD7ED558CCDull;
 }
 
+// A multiply carries each bit only upwards, so after Mix a word's high
+// bytes have reached only the hash's high bits, and the last byte of a key
+// of eight or more (the last digit of FIDO.TALK120) none of the low bits
+// that pick a slot: a hub's numbered tags piled into a few runs of slots,
+// each look-up walking dozens. This finish, MurmurHash3's, folds the high
+// half down before each multiply, so that every bit of the state reaches
+// every bit of the result.
+std::uint64_t Finish(std::uint64_t hash) {
+  hash ^= hash >> 33;
+  hash *= 0xFF51AFD7ED558CCDull;
+  hash ^= hash >> 33;
+  hash *= 0xC4CEB9FE1A85EC53ull;
+  return hash ^ (hash >> 33);
+}
+
 std::uint32_t FoldedHash(std::string_view key) {
   std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ key.size();
   if (key.size() < 8) {
@@ -61,7 +76,7 @@ std::uint32_t FoldedHash(std::string_view key) {
       hash = Mix(hash, FoldWord(LoadWord(key.data() + i)));
     hash = Mix(hash, FoldWord(LoadLastWord(key)));
   }
-  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+  return static_cast<std::uint32_t>(Finish(hash));
 }
 
 // `stored` is folded already; only the other side needs folding.
