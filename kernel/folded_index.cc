@@ -52,6 +52,21 @@ std::uint64_t Mix(std::uint64_t hash, std::uint64_t word) {
   return (hash ^ word) * 0xFF51AFD7ED558CCDull;
 }
 
+// A multiply carries each bit only upwards, so after Mix a word's high
+// bytes have reached only the hash's high bits, and the last byte of a key
+// of eight or more (the last digit of FIDO.TALK120) none of the low bits
+// that pick a slot: a hub's numbered tags piled into a few runs of slots,
+// each look-up walking dozens. This finish, MurmurHash3's, folds the high
+// half down before each multiply, so that every bit of the state reaches
+// every bit of the result.
+std::uint64_t Finish(std::uint64_t hash) {
+  hash ^= hash >> 33;
+  hash *= 0xFF51AFD7ED558CCDull;
+  hash ^= hash >> 33;
+  hash *= 0xC4CEB9FE1A85EC53ull;
+  return hash ^ (hash >> 33);
+}
+
 std::uint32_t FoldedHash(std::string_view key) {
   std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ key.size();
   if (key.size() < 8) {
@@ -61,7 +76,21 @@ std::uint32_t FoldedHash(std::string_view key) {
       hash = Mix(hash, FoldWord(LoadWord(key.data() + i)));
     hash = Mix(hash, FoldWord(LoadLastWord(key)));
   }
-  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+  return static_cast<std::uint32_t>(Finish(hash));
+}
+
+constexpr std::size_t kEntryHeader = 8;  // the value and the size
+
+std::uint32_t LoadUint32(const char* bytes) {
+  std::uint32_t value;
+  std::memcpy(&value, bytes, 4);
+  return value;
+}
+
+// The bytes of the entry that starts at `at`.
+std::string_view EntryKey(const std::string& text, std::size_t at) {
+  return std::string_view(text).substr(at + kEntryHeader,
+                                       LoadUint32(text.data() + at + 4));
 }
 
 // `stored` is folded already; only the other side needs folding.
@@ -81,18 +110,16 @@ std::size_t FoldedIndex::SlotOf(std::string_view key,
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
     const Slot& slot = slots_[s];
-    if (slot.key == 0) return s;
+    if (slot.entry == 0) return s;
     if (slot.hash != hash) continue;
-    const Key& stored = keys_[slot.key - 1];
-    if (EqualsFolded(std::string_view(text_).substr(stored.at, stored.size),
-                     key))
+    if (EqualsFolded(EntryKey(text_, 8 * std::size_t{slot.entry - 1}), key))
       return s;
   }
 }
 
 void FoldedIndex::Reserve(std::size_t keys, std::size_t bytes) {
-  text_.reserve(bytes);
-  keys_.reserve(keys);
+  // Each key's header and its padding take at most 15 bytes.
+  text_.reserve(bytes + 15 * keys);
   std::size_t size = kFirstSize;
   while (size < 2 * keys) size *= 2;
   if (size > slots_.size()) Rehash(size);
@@ -103,22 +130,25 @@ void FoldedIndex::Rehash(std::size_t size) {
   old.swap(slots_);
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
-    if (slot.key == 0) continue;
+    if (slot.entry == 0) continue;
     std::size_t s = slot.hash & mask;
-    while (slots_[s].key != 0) s = (s + 1) & mask;
+    while (slots_[s].entry != 0) s = (s + 1) & mask;
     slots_[s] = slot;
   }
 }
 
 bool FoldedIndex::Insert(std::string_view key, std::uint32_t value) {
-  if (2 * (keys_.size() + 1) > slots_.size())
+  if (2 * (keys_ + 1) > slots_.size())
     Rehash(slots_.empty() ? kFirstSize : 2 * slots_.size());
   const std::uint32_t hash = FoldedHash(key);
   Slot& slot = slots_[SlotOf(key, hash)];
-  if (slot.key != 0) return false;
+  if (slot.entry != 0) return false;
   const std::size_t at = text_.size();
-  text_.resize(at + key.size());
-  char* to = text_.data() + at;
+  const auto size = static_cast<std::uint32_t>(key.size());
+  text_.resize(at + ((kEntryHeader + key.size() + 7) & ~std::size_t{7}));
+  std::memcpy(text_.data() + at, &value, 4);
+  std::memcpy(text_.data() + at + 4, &size, 4);
+  char* to = text_.data() + at + kEntryHeader;
   if (key.size() < 8) {
     for (std::size_t i = 0; i < key.size(); ++i)
       to[i] = sys_utils::UpperAscii(key[i]);
@@ -130,21 +160,29 @@ bool FoldedIndex::Insert(std::string_view key, std::uint32_t value) {
     const std::uint64_t last = FoldWord(LoadLastWord(key));
     std::memcpy(to + key.size() - 8, &last, 8);
   }
-  keys_.push_back({at, static_cast<std::uint32_t>(key.size()), value});
-  slot = {hash, static_cast<std::uint32_t>(keys_.size())};
+  ++keys_;
+  slot = {hash, static_cast<std::uint32_t>(at / 8 + 1)};
   return true;
 }
 
 std::uint32_t FoldedIndex::Find(std::string_view key) const {
   if (slots_.empty()) return kNotFound;
   const Slot& slot = slots_[SlotOf(key, FoldedHash(key))];
-  return slot.key == 0 ? kNotFound : keys_[slot.key - 1].value;
+  if (slot.entry == 0) return kNotFound;
+  return LoadUint32(text_.data() + 8 * std::size_t{slot.entry - 1});
 }
 
 void FoldedIndex::Clear() {
   std::string().swap(text_);
-  std::vector<Key>().swap(keys_);
+  keys_ = 0;
   std::vector<Slot>().swap(slots_);
+}
+
+std::size_t ProbesOf(const FoldedIndex& index, std::string_view key) {
+  if (index.slots_.empty()) return 0;
+  const std::uint32_t hash = FoldedHash(key);
+  const std::size_t mask = index.slots_.size() - 1;
+  return ((index.SlotOf(key, hash) - (hash & mask)) & mask) + 1;
 }
 
 }  // namespace folded_index

@@ -2,10 +2,13 @@
 // it was first added with: the area names and tags that a hub's files hold
 // by the hundred thousand.
 //
-// The keys live folded in one block of text, and the table is open
-// addressing over small slots: a string and a map node per key cost more
-// in allocation and cache misses than the rest of a run together, and the
-// time to free them at exit grew faster than the node.
+// The keys live folded in one block of text, each after its value and
+// size, and the table is open addressing over small slots that point into
+// that block: a string and a map node per key cost more in allocation and
+// cache misses than the rest of a run together, and the time to free them
+// at exit grew faster than the node. A look-up reads its slot and then the
+// key's own bytes, nothing between: on a hub's node each read is a cache
+// miss, and they were most of a run's time.
 #ifndef ORVANE_KERNEL_FOLDED_INDEX_H
 #define ORVANE_KERNEL_FOLDED_INDEX_H
 
@@ -34,20 +37,19 @@ class FoldedIndex {
   std::uint32_t Find(std::string_view key) const;
 
   // The number of keys.
-  std::size_t size() const { return keys_.size(); }
+  std::size_t size() const { return keys_; }
 
   // Forgets every key and gives back the memory.
   void Clear();
 
  private:
-  struct Key {
-    std::size_t at;       // where its folded bytes start in text_
-    std::uint32_t size;   // and how many there are
-    std::uint32_t value;
-  };
+  friend std::size_t ProbesOf(const FoldedIndex& index, std::string_view key);
+
   struct Slot {
     std::uint32_t hash = 0;
-    std::uint32_t key = 0;  // index into keys_ + 1; 0 for a free slot
+    // Where the key's entry starts in text_, in units of 8 bytes, + 1; 0
+    // for a free slot. Keys of up to 32 GiB in all can be told apart.
+    std::uint32_t entry = 0;
   };
 
   // The slot that holds `key`, or the free slot where it would go.
@@ -56,10 +58,19 @@ class FoldedIndex {
   // key again.
   void Rehash(std::size_t size);
 
-  std::string text_;        // every key's bytes, folded, one after another
-  std::vector<Key> keys_;   // in the order they were added
-  std::vector<Slot> slots_; // a power of two long, at most half full
+  // Every key's entry, in the order they were added: its value and its
+  // size (4 bytes each), then its bytes folded, then up to 7 bytes that
+  // start the next entry on a multiple of 8.
+  std::string text_;
+  std::size_t keys_ = 0;     // the number of entries
+  std::vector<Slot> slots_;  // a power of two long, at most half full
 };
+
+// The number of slots a look-up of `key` reads: 1 when the key's own slot
+// holds it or is free, one more for each slot it passes on the way; 0 for
+// an index that never held a key. For the tests and the benchmark, which
+// hold the hash to short probe chains on a hub's tags.
+std::size_t ProbesOf(const FoldedIndex& index, std::string_view key);
 
 }  // namespace folded_index
 

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <string>
 
 namespace {
 
 using folded_index::FoldedIndex;
+using folded_index::ProbesOf;
 
 TEST(FoldedIndex, FindsKeysWithAToZFolded) {
   FoldedIndex index;
@@ -76,6 +80,57 @@ TEST(FoldedIndex, TheFirstValueOfAKeyStays) {
   EXPECT_FALSE(index.Insert("net.talk", 8));
   EXPECT_EQ(7u, index.Find("Net.Talk"));
   EXPECT_EQ(1u, index.size());
+}
+
+// A hub's tags come in numbered families, FIDO.TALK120 to FIDO.TALK129,
+// where only the last characters differ. A hash that keeps them from the
+// slot bits piles the family into a few runs of slots, and every look-up
+// walks one: here a found key read ten slots on average, and the longest
+// walk was 541.
+TEST(FoldedIndex, KeepsProbesShortForANumberedFamily) {
+  struct Row { const char* format; };
+  const Row kRows[] = {
+      {"FIDO.TALK%u"},        // 10 to 15 bytes: a word and an overlapping last
+      {"2435.NODES.%06u"},    // 17 bytes, zero-padded: three words
+      {"T%u"},                // under 8 bytes: the one padded word
+  };
+  constexpr std::uint32_t kKeys = 200000;
+  const auto key = [](const Row& row, std::uint32_t i) {
+    char text[32];
+    std::snprintf(text, sizeof text, row.format, i);
+    return std::string(text);
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.format);
+    FoldedIndex index;
+    for (std::uint32_t i = 0; i < kKeys; ++i)
+      ASSERT_TRUE(index.Insert(key(row, i), i));
+    // Found: every key; lacking: the family's next 200,000 numbers. The
+    // table is at most half full, where a hash that spreads keys evenly
+    // gives 1.5 and 2.5 slots on average, and here (0.38 full) a longest
+    // walk of some 20 to 35.
+    double found = 0, lacking = 0;
+    std::size_t longest = 0;
+    for (std::uint32_t i = 0; i < kKeys; ++i) {
+      const std::size_t hit = ProbesOf(index, key(row, i));
+      const std::size_t miss = ProbesOf(index, key(row, kKeys + i));
+      found += static_cast<double>(hit);
+      lacking += static_cast<double>(miss);
+      longest = std::max({longest, hit, miss});
+    }
+    EXPECT_LE(found / kKeys, 1.5);
+    EXPECT_LE(lacking / kKeys, 2.5);
+    EXPECT_LE(longest, 48u);
+    // The first value of a key still stays, a-z folded.
+    for (std::uint32_t i = 0; i < kKeys; i += 7) {
+      std::string lower = key(row, i);
+      std::transform(lower.begin(), lower.end(), lower.begin(),
+                     [](unsigned char c) { return std::tolower(c); });
+      EXPECT_FALSE(index.Insert(lower, kKeys + i));
+      EXPECT_EQ(i, index.Find(lower));
+    }
+    EXPECT_EQ(kKeys, index.size());
+  }
 }
 
 TEST(FoldedIndex, HoldsManyKeysThroughGrowthAndClears) {
