@@ -427,11 +427,13 @@ int RunProgram(const std::string& program,
     int error = 0;
     if (::chdir(mappedDir.c_str()) != 0) error = errno;
     if (error == 0 && !passInput) {
-      int empty = ::open("/dev/null", O_RDONLY);
+      int empty = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
       if (empty < 0 || ::dup2(empty, 0) < 0) error = errno;
     }
     if (error == 0 && !mappedOutput.empty()) {
-      int out = ::open(mappedOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      // Only the standard descriptors reach the program.
+      int out = ::open(mappedOutput.c_str(),
+                       O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
       if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) error = errno;
     }
     if (error == 0) {
@@ -454,18 +456,23 @@ int RunProgram(const std::string& program,
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGINT, &ignore, &oldInt);
   ::sigaction(SIGQUIT, &ignore, &oldQuit);
-  int startError = 0;
-  ssize_t n;
-  do {
-    n = ::read(report[0], &startError, sizeof startError);
-  } while (n < 0 && errno == EINTR);
-  ::close(report[0]);
   int status = 0;
   pid_t waited;
   do {
     waited = ::waitpid(pid, &status, 0);
   } while (waited < 0 && errno == EINTR);
   const int waitError = waited < 0 ? errno : 0;
+  // Read only once the child has ended, and without waiting: whatever it
+  // wrote is in the pipe by then, and no end of the pipe is waited for,
+  // which a write end still open here would put off for ever.
+  int startError = 0;
+  ssize_t n = -1;
+  if (::fcntl(report[0], F_SETFL, O_NONBLOCK) == 0) {
+    do {
+      n = ::read(report[0], &startError, sizeof startError);
+    } while (n < 0 && errno == EINTR);
+  }
+  ::close(report[0]);
   ::sigaction(SIGINT, &oldInt, nullptr);
   ::sigaction(SIGQUIT, &oldQuit, nullptr);
   if (n == static_cast<ssize_t>(sizeof startError) && startError != 0)
