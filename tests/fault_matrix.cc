@@ -2,6 +2,7 @@
 #include "tests/fault_matrix.h"
 
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -480,6 +481,27 @@ std::string Summary(const Problems& problems) {
 
 }  // namespace
 
+void AwaitOrphans(const e2e::Scratch& scratch) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  for (;;) {
+    bool busy = false;
+    if (DIR* proc = ::opendir("/proc")) {
+      while (dirent* entry = ::readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        char cwd[4096];
+        const std::string link = std::string("/proc/") + entry->d_name + "/cwd";
+        const ssize_t n = ::readlink(link.c_str(), cwd, sizeof cwd - 1);
+        if (n <= 0) continue;
+        cwd[n] = '\0';
+        busy |= std::string(cwd).rfind(scratch.Dir(), 0) == 0;
+      }
+      ::closedir(proc);
+    }
+    if (!busy || std::chrono::steady_clock::now() > deadline) return;
+    ::usleep(2000);
+  }
+}
+
 std::vector<std::string> ErrorsAt(const Occurrence& at) {
   // A full disk, an I/O error and a refusal at every call, and EPERM where
   // the system gives it for a rule of its own (protected links, immutable
@@ -503,7 +525,8 @@ std::vector<Occurrence> OwnCalls(const e2e::Scratch& scratch,
   for (const std::string& call : until) calls += "," + call;
   options.traceChildren = false;
   options.captureErr = true;
-  options.strace = {"-e", "trace=" + calls, "-o", traces.Path("trace")};
+  options.strace.insert(options.strace.end(),
+                        {"-e", "trace=" + calls, "-o", traces.Path("trace")});
   scratch.Run(program, options);
   std::vector<Occurrence> own;
   for (const Occurrence& at : CountCalls(traces.Read("trace"))) {
@@ -519,14 +542,16 @@ e2e::Result RunWithFault(const e2e::Scratch& scratch, const std::string& program
                          e2e::RunOptions options, const Fault& fault) {
   // strace's seccomp filter needs -f: the program is traced alone here.
   options.traceChildren = false;
-  std::vector<std::string> strace;
-  strace.insert(strace.end(),
-                {"-e",
-                 "inject=" + fault.at.call + ":" +
-                     (fault.Kill() ? "signal=KILL" : "error=" + fault.error) +
-                     ":when=" + std::to_string(fault.at.k),
-                 "-e", "trace=" + fault.at.call});
-  options.strace = strace;
+  std::string traced = fault.at.call;
+  for (std::size_t i = 0; i + 1 < options.strace.size(); ++i)
+    if (options.strace[i] == "-e" && options.strace[i + 1].rfind("trace=", 0) == 0)
+      traced += "," + options.strace[i + 1].substr(6);
+  options.strace.insert(options.strace.end(),
+                        {"-e",
+                         "inject=" + fault.at.call + ":" +
+                             (fault.Kill() ? "signal=KILL" : "error=" + fault.error) +
+                             ":when=" + std::to_string(fault.at.k),
+                         "-e", "trace=" + traced});
   return scratch.Run(program, options);
 }
 

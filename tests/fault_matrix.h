@@ -106,9 +106,14 @@ std::vector<Occurrence> OwnCalls(const e2e::Scratch& scratch,
 // Where the matrix makes its nodes: in memory where the system offers it.
 const std::string& NodeParent();
 
-// Runs `program` in `scratch` with `fault` injected into it alone.
+// Runs `program` in `scratch` with `fault` injected into it alone, after
+// any strace options `options` brings (a refusal of every link, say).
 e2e::Result RunWithFault(const e2e::Scratch& scratch, const std::string& program,
                          e2e::RunOptions options, const Fault& fault);
+
+// Waits until no process works in `scratch` any more: a plug-in that a
+// killed orvrun started runs on to its end.
+void AwaitOrphans(const e2e::Scratch& scratch);
 
 // The errors the matrix tries at a call; a kill comes on top.
 std::vector<std::string> ErrorsAt(const Occurrence& at);

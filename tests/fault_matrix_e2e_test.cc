@@ -13,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <regex>
 #include <iterator>
 #include <set>
@@ -515,6 +516,184 @@ TEST_F(FaultMatrix, OrvrunPrunesOnlyTheOldestBackups) {
               static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(
                                          std::chrono::steady_clock::now() - start)
                                          .count()));
+}
+
+// --- orvrun's own calls, in pmovion's run and in its undo. ---
+
+// The node orvrun runs pmovion on, and how.
+struct OrvrunNode {
+  const char* name;
+  bool refuseLinks;     // every link fails, for orvrun and the plug-in
+  bool stoppedHostRun;  // a host run on squish.cfg was killed half way
+                        // before, and point.cfg stands beside it
+};
+
+const OrvrunNode kOrvrunNodes[] = {
+    {"orvrun pmovion", false, false},
+    {"orvrun pmovion (no hard links)", true, false},
+    {"orvrun pmovion (after a stopped host run, beside point.cfg)", false, true},
+};
+
+const std::vector<std::string> kRefuseLinks = {
+    "-e", "trace=link,linkat", "-e", "inject=link,linkat:error=EPERM"};
+
+// The pmovion that orvrun starts: where links are refused, a script that
+// runs it under strace with every link failing.
+std::vector<std::string> RunArgs(const e2e::Scratch& s, const OrvrunNode& node) {
+  std::vector<std::string> args = {"pmovion", "--config", "fido/squish.cfg",
+                                   "--dot", "_"};
+  if (!node.refuseLinks) return args;
+  std::string strace = "exec /usr/bin/strace -f -qq -o /dev/null";
+  for (const std::string& option : kRefuseLinks) strace += " '" + option + "'";
+  s.Write("nolinks", "#!/bin/sh\n" + strace + " '" +
+                         e2e::Command("pmovion").back() + "' \"$@\"\n");
+  ::chmod(s.Path("nolinks").c_str(), 0755);
+  args.insert(args.end(), {"--plugin", s.Path("nolinks")});
+  return args;
+}
+
+const std::vector<std::string> kUndoArgs = {"pmovion", "--config",
+                                            "fido/squish.cfg", "--undo"};
+
+// How orvrun starts: the undo, which links on its own, with its links
+// refused where the node has none; the run leaves that to the plug-in's
+// script.
+e2e::RunOptions Options(const OrvrunNode& node, std::vector<std::string> args) {
+  const bool undo = args.back() == "--undo";
+  e2e::RunOptions options = {.args = std::move(args), .captureErr = true};
+  if (node.refuseLinks && undo) options.strace = kRefuseLinks;
+  return options;
+}
+
+void MakeOrvrunNode(const e2e::Scratch& s, const OrvrunNode& node) {
+  MakePmovionNode(s, false);
+  if (!node.stoppedHostRun) return;
+  s.Write("fido/point.cfg", "EchoArea POINT.A " + s.WinPath("fido/Mail/AUTO0009") +
+                                " -$ 2:5020/1\r\n");
+  s.Write("fido/Mail/AUTO0009.sqd", "point");
+  const e2e::Result stopped = s.Run(
+      "pmovion", {.strace = {"-e", "trace=link", "-e", "inject=link:signal=KILL:when=5"}});
+  ASSERT_EQ(-1, stopped.exitCode);
+}
+
+// The checks after a faulty run and the runs after it: every base where
+// the standing configuration names it, point.cfg's untouched.
+void CheckOrvrunNode(const e2e::Scratch& s, const OrvrunNode& node,
+                     const std::string& when, Problems& problems) {
+  Problems found;
+  CheckReachable(s, false, s.Tree(), found);
+  if (node.stoppedHostRun && s.Read("fido/Mail/AUTO0009.sqd") != "point")
+    found.push_back("point.cfg's base moved");
+  for (const std::string& problem : found) problems.push_back(when + problem);
+}
+
+// After the faulty step: the next run completes and renames every area,
+// and the undo then either puts back the old paths or refuses with nothing
+// stranded.
+void CheckRunAndUndo(const e2e::Scratch& s, const OrvrunNode& node,
+                     Problems& problems) {
+  e2e::Result next = s.Run("orvrun", Options(node, RunArgs(s, node)));
+  if (next.exitCode != 0) problems.push_back("the next run failed: " + next.err);
+  CheckOrvrunNode(s, node, "after the next run, ", problems);
+  if (s.Read("fido/squish.cfg").find("AUTO000") != std::string::npos)
+    problems.push_back("after the next run, an area keeps its AUTO base");
+  next = s.Run("orvrun", Options(node, kUndoArgs));
+  if (next.exitCode != 0 && next.exitCode != 8)
+    problems.push_back("the undo ended with " + std::to_string(next.exitCode));
+  CheckOrvrunNode(s, node, "after the undo, ", problems);
+}
+
+// Sweeps orvrun's own calls in `args` over fresh nodes made by `prepare`,
+// each with the fault, and hands every case to `check`.
+void SweepOrvrun(const char* what, const OrvrunNode& node,
+                 const std::function<void(const e2e::Scratch&)>& prepare,
+                 const std::function<std::vector<std::string>(const e2e::Scratch&)>& args,
+                 const std::function<void(const e2e::Scratch&, const fault_matrix::Fault&,
+                                          Problems&)>& check) {
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<fault_matrix::Occurrence> calls;
+  {
+    e2e::Scratch clean(fault_matrix::NodeParent());
+    prepare(clean);
+    calls = fault_matrix::OwnCalls(clean, "orvrun", Options(node, args(clean)), {});
+    fault_matrix::AwaitOrphans(clean);
+  }
+  ASSERT_FALSE(calls.empty());
+  int injected = 0;
+  int held = 0;
+  for (const fault_matrix::Occurrence& at : calls) {
+    if (node.refuseLinks && (at.call == "link" || at.call == "linkat")) continue;
+    std::vector<std::string> errors = {"EIO", ""};
+    for (const std::string& error : fault_matrix::ErrorsAt(at))
+      if (error == "EPERM") errors.push_back(error);
+    for (const std::string& error : errors) {
+      const fault_matrix::Fault fault = {at, error};
+      e2e::Scratch s(fault_matrix::NodeParent());
+      prepare(s);
+      fault_matrix::RunWithFault(s, "orvrun", Options(node, args(s)), fault);
+      fault_matrix::AwaitOrphans(s);
+      Problems problems;
+      check(s, fault, problems);
+      ++injected;
+      if (problems.empty()) {
+        ++held;
+        continue;
+      }
+      ADD_FAILURE() << node.name << ", " << what << ": " << fault.Name() << ", "
+                    << at.line << ": " << problems.front();
+    }
+  }
+  std::printf("faults: %s, %s: %d injected, %d held, %d lost (%lld s)\n", node.name,
+              what, injected, held, injected - held,
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(
+                                         std::chrono::steady_clock::now() - start)
+                                         .count()));
+}
+
+// Show that orvrun, failed or killed at any call of its own while it runs
+// pmovion, strands no base: the plug-in it started runs on to its end,
+// the next run completes, and the undo either puts everything back or
+// refuses.
+TEST_F(FaultMatrix, OrvrunRunsPmovion) {
+  for (const OrvrunNode& node : kOrvrunNodes) {
+    SweepOrvrun(
+        "the run", node, [&node](const e2e::Scratch& s) { MakeOrvrunNode(s, node); },
+        [&node](const e2e::Scratch& s) { return RunArgs(s, node); },
+        [&node](const e2e::Scratch& s, const fault_matrix::Fault&, Problems& problems) {
+          CheckOrvrunNode(s, node, "after the faulty run, ", problems);
+          CheckRunAndUndo(s, node, problems);
+        });
+  }
+}
+
+// Show that --undo, failed at any call, strands no base, and that killed
+// at any call it is mended by the next undo, or by the next run.
+TEST_F(FaultMatrix, OrvrunUndoesPmovion) {
+  for (const OrvrunNode& node : kOrvrunNodes) {
+    const auto prepare = [&node](const e2e::Scratch& s) {
+      MakeOrvrunNode(s, node);
+      const e2e::Result run = s.Run("orvrun", Options(node, RunArgs(s, node)));
+      ASSERT_EQ(0, run.exitCode) << run.err;
+    };
+    SweepOrvrun(
+        "its undo", node, prepare,
+        [](const e2e::Scratch&) { return kUndoArgs; },
+        [&node](const e2e::Scratch& s, const fault_matrix::Fault& fault,
+                Problems& problems) {
+          if (!fault.Kill()) CheckOrvrunNode(s, node, "after the faulty undo, ", problems);
+          const e2e::Result next = s.Run("orvrun", Options(node, kUndoArgs));
+          if (next.exitCode != 0 && next.exitCode != 8)
+            problems.push_back("the next undo ended with " +
+                               std::to_string(next.exitCode) + ": " + next.err);
+          CheckOrvrunNode(s, node, "after the next undo, ", problems);
+          if (next.exitCode == 0 &&
+              s.Read("fido/squish.cfg").find("FIDO_A") != std::string::npos)
+            problems.push_back("undone, but an area keeps its new base");
+          const e2e::Result run = s.Run("orvrun", Options(node, RunArgs(s, node)));
+          if (run.exitCode != 0) problems.push_back("the next run failed: " + run.err);
+          CheckOrvrunNode(s, node, "after the next run, ", problems);
+        });
+  }
 }
 
 }  // namespace
