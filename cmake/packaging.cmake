@@ -13,14 +13,12 @@ if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
   install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
 else()
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-                ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/orvane-plugins)
+  include(cmake/debian.cmake)
 endif()
 
 set(CPACK_PACKAGE_NAME orvane-plugins)
 set(CPACK_PACKAGE_VENDOR "The authors of the Orvane plug-ins")
-set(CPACK_PACKAGE_CONTACT "The authors of the Orvane plug-ins <orvane-plugins@localhost>")
+set(CPACK_PACKAGE_CONTACT "${ORVANE_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Batch edits of a FidoNet node's Squish and GoldED configuration")
 set(CPACK_PACKAGE_DESCRIPTION
@@ -43,6 +41,8 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION net)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://localhost/orvane-plugins")
+  if(NOT ORVANE_HOMEPAGE STREQUAL "")
+    set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ORVANE_HOMEPAGE}")
+  endif()
 endif()
 include(CPack)

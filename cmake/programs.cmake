@@ -22,13 +22,28 @@ function(orvane_program target description)
                    ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc @ONLY)
     target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
     install(TARGETS ${target} RUNTIME DESTINATION .)
-  elseif(arg_PLUGIN)
-    install(TARGETS ${target} RUNTIME DESTINATION ${ORVANE_PLUGIN_INSTALL_DIR})
-    install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${target}.1
-            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   else()
-    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${target}.1
-            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    set(destination ${CMAKE_INSTALL_BINDIR})
+    if(arg_PLUGIN)
+      set(destination ${ORVANE_PLUGIN_INSTALL_DIR})
+    endif()
+    install(TARGETS ${target} RUNTIME DESTINATION ${destination})
+    # An install that strips (a package's) also drops what only says how
+    # the program was built, as Debian's own packages do.
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+          --remove-section=.note
+          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/$<TARGET_FILE_NAME:${target}>\"
+          COMMAND_ERROR_IS_FATAL ANY)
+      endif()")
+    # Manual pages are installed compressed, without a name or time inside.
+    set(page ${CMAKE_CURRENT_BINARY_DIR}/${target}.1)
+    add_custom_command(OUTPUT ${page}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${target}.1 ${page}
+      COMMAND gzip -9nf ${page}
+      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${target}.1 VERBATIM)
+    add_custom_target(${target}_manual ALL DEPENDS ${page}.gz)
+    install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 endfunction()
