@@ -10,8 +10,21 @@ if(WIN32)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/README-Windows.txt
                  ${PROJECT_BINARY_DIR}/README-Windows.txt @ONLY NEWLINE_STYLE WIN32)
   install(FILES ${PROJECT_BINARY_DIR}/README-Windows.txt DESTINATION .)
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
-  install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
+  # Text for Windows ends its lines with CR LF, or Notepad before Windows 10
+  # shows it as one line.
+  foreach(document LICENSE:LICENSE.txt CHANGELOG.md:CHANGELOG.md)
+    string(REPLACE ":" ";" names ${document})
+    list(GET names 0 from)
+    list(GET names 1 to)
+    file(READ ${PROJECT_SOURCE_DIR}/${from} text)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 ${PROJECT_SOURCE_DIR}/${from})
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE ${PROJECT_BINARY_DIR}/${to}.new "${text}")
+    configure_file(${PROJECT_BINARY_DIR}/${to}.new ${PROJECT_BINARY_DIR}/${to} COPYONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/${to} DESTINATION .)
+  endforeach()
 else()
   include(cmake/debian.cmake)
 endif()

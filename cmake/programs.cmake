@@ -11,7 +11,8 @@ file(RELATIVE_PATH ORVANE_PLUGIN_DIR_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_LIBEXECDIR}/orvane-plugins)
 
 # orvane_program(TARGET DESCRIPTION [PLUGIN]): DESCRIPTION is what Windows
-# shows as the file's description; a PLUGIN is installed off the PATH.
+# shows as the file's description, a plug-in's banner, which says its
+# version as the host knows it; a PLUGIN is installed off the PATH.
 function(orvane_program target description)
   cmake_parse_arguments(PARSE_ARGV 2 arg "PLUGIN" "" "")
   target_link_options(${target} PRIVATE ${ORVANE_PROGRAM_LINK_OPTIONS})
