@@ -1,6 +1,5 @@
-# The documents that go with the programs, and the packages made of an
-# install: a Debian package of the native build, a zip of each Windows one.
-# `scripts/package` makes them all.
+# The documents that go with the programs, and the Debian package made of
+# a native install. `scripts/package` makes every package.
 if(WIN32)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(ORVANE_WINDOWS_KIND win64)
@@ -29,6 +28,12 @@ else()
   include(cmake/debian.cmake)
 endif()
 
+# The Debian package, made by CPack from a native install. The Windows
+# zips scripts/package makes itself from an install of each Windows build,
+# so that their files go in sorted and with fixed times.
+if(WIN32)
+  return()
+endif()
 set(CPACK_PACKAGE_NAME orvane-plugins)
 set(CPACK_PACKAGE_VENDOR "The authors of the Orvane plug-ins")
 set(CPACK_PACKAGE_CONTACT "${ORVANE_PACKAGE_MAINTAINER}")
@@ -43,19 +48,12 @@ orvrun runs them from a shell or cron, previews and undoes a run.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_SOURCE_DIR}/dist)
-if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME
-      ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${ORVANE_WINDOWS_KIND})
-  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-else()
-  set(CPACK_GENERATOR DEB)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION net)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  if(NOT ORVANE_HOMEPAGE STREQUAL "")
-    set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ORVANE_HOMEPAGE}")
-  endif()
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(NOT ORVANE_HOMEPAGE STREQUAL "")
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ORVANE_HOMEPAGE}")
 endif()
 include(CPack)
