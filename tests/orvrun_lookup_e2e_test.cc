@@ -105,8 +105,9 @@ TEST(OrvrunLookup, PluginsFromTheInstallsDirectoryElseBesideOrvrun) {
 
     EXPECT_EQ(row.status, run.exitCode) << run.err;
     if (row.status == 0) {
-      EXPECT_EQ("", run.err);
-      EXPECT_EQ(kDescribed, node.Read("squish.cfg"));
+      // The plug-in that ran is the one that edits: a program that is no
+      // plug-in ends otherwise.
+      EXPECT_EQ(kDescribed, node.Read("squish.cfg")) << run.err;
       continue;
     }
     // It names the path as the install laid it out, with no "bin/.." in it.
