@@ -13,3 +13,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# CTest runs the Win32 layer's tests on Wine's 32-bit loader, from Debian's
+# wine32:i386; scripts/test-windows installs it and gives it a prefix.
+set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine)

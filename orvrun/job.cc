@@ -10,12 +10,35 @@
 namespace orvrun {
 namespace {
 
-// The directory of the running program, where the plug-ins stand beside
-// it.
+// The directory of the running program.
 std::string OwnDirectory() {
   const std::string self = platform::ExecutablePath();
   const std::size_t cut = self.find_last_of("\\/");
   return cut == std::string::npos ? "." : self.substr(0, cut);
+}
+
+// Where the plug-ins stand. An install puts them in a directory of their
+// own, ORVRUN_PLUGIN_DIR from orvrun's (bin/../libexec/orvane-plugins):
+// only a host or orvrun starts them with any use, so they stay off the
+// PATH. Where that directory does not exist, as in the build tree and the
+// Windows zip, they stand beside orvrun.
+std::string PluginDirectory() {
+  std::string dir = OwnDirectory();
+  std::string rest = ORVRUN_PLUGIN_DIR;
+  // "bin/.." is the prefix: taken off here, a message about a missing
+  // plug-in names the path as the install laid it out.
+  while (rest.rfind("../", 0) == 0) {
+    const std::size_t cut = dir.find_last_of("\\/");
+    if (cut == std::string::npos || cut == 0) break;
+    dir.erase(cut);
+    rest.erase(0, 3);
+  }
+  for (char& c : rest)
+    if (c == '/') c = platform::NativeSeparator();
+  const std::string installed = dir + platform::NativeSeparator() + rest;
+  platform::FileInfo info;
+  if (platform::InspectPath(installed, &info) == 0) return installed;
+  return OwnDirectory();
 }
 
 // The path as the plug-ins take it, absolute; false with a message for a
@@ -120,7 +143,7 @@ bool PrepareJob(const Invocation& invocation, Job* job, std::string* error,
     return false;
   job->program = invocation.pluginPath;
   if (job->program.empty()) {
-    job->program = OwnDirectory() + platform::NativeSeparator() +
+    job->program = PluginDirectory() + platform::NativeSeparator() +
                    job->plugin->name +
                    (platform::NativeSeparator() == '\\' ? ".exe" : "");
   }
