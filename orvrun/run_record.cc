@@ -37,11 +37,12 @@ bool HasBaseExtension(const std::string& name) {
   return false;
 }
 
-std::vector<std::string> BaseFilesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  platform::ListDirectory(dir, &names);
-  std::erase_if(names, [](const std::string& name) { return !HasBaseExtension(name); });
-  return names;
+// The names with a base's extension in `dir`; false when it could not be
+// listed (a directory that is not there holds none).
+bool BaseFilesIn(const std::string& dir, std::vector<std::string>* names) {
+  const int error = platform::ListDirectory(dir, names);
+  std::erase_if(*names, [](const std::string& name) { return !HasBaseExtension(name); });
+  return error == 0 || platform::IsMissing(error);
 }
 
 // The name in `names` of the file `leaf` + `extension`, in any case of
@@ -58,11 +59,12 @@ std::string NameOf(const std::vector<std::string>& names, const std::string& lea
 // stand under the new path and the names they had before: from the
 // listing made before the run, in whatever case they were written, or
 // failing that the old path and the extension as the new file spells it.
-std::vector<BaseMoves> MovedBases(const Snapshot& before,
-                                  const std::vector<std::string>& after) {
+// False when a directory could not be listed.
+bool MovedBases(const Snapshot& before, const std::vector<std::string>& after,
+                std::vector<BaseMoves>* moved) {
   const std::vector<std::string> was = AreaPaths(before.lines);
   const std::vector<std::string> is = AreaPaths(after);
-  std::vector<BaseMoves> bases;
+  std::vector<BaseMoves>& bases = *moved;
   std::map<std::string, std::vector<std::string>> listed;
   for (std::size_t i = 0; i < was.size() && i < is.size(); ++i) {
     if (was[i] == is[i]) continue;
@@ -70,7 +72,7 @@ std::vector<BaseMoves> MovedBases(const Snapshot& before,
     const std::string newDir = message_base::DirectoryPart(is[i]);
     const std::string oldDir = message_base::DirectoryPart(was[i]);
     auto [it, added] = listed.try_emplace(newDir);
-    if (added) it->second = BaseFilesIn(newDir);
+    if (added && !BaseFilesIn(newDir, &it->second)) return false;
     auto old = before.listings.find(oldDir);
     const std::string newLeaf = is[i].substr(newDir.size());
     const std::string oldLeaf = was[i].substr(oldDir.size());
@@ -86,7 +88,7 @@ std::vector<BaseMoves> MovedBases(const Snapshot& before,
     }
     bases.push_back(std::move(base));
   }
-  return bases;
+  return true;
 }
 
 // The run's backup: the one name of its kind that is new or changed and
@@ -139,17 +141,25 @@ Snapshot TakeSnapshot(const Job& job) {
   Snapshot snapshot;
   if (job.edited.empty()) return snapshot;
   snapshot.text = StateOf(job.edited);
-  snapshot.file = IdentityOf(job.edited);
-  ReadLines(job.edited, &snapshot.lines);
+  const int inspected = platform::InspectPath(job.edited, &snapshot.file.info);
+  snapshot.file.stands = inspected == 0;
+  if ((inspected != 0 && !platform::IsMissing(inspected)) ||
+      (snapshot.file.stands &&
+       (!snapshot.text.stands || ReadLines(job.edited, &snapshot.lines) != 0)))
+    snapshot.whole = false;
   for (const plugins::Plugin& plugin : plugins::kTable)
     for (int position = 1; position <= plugins::kBackupPositions; ++position) {
       const std::string path = Beside(job.edited, plugins::BackupNameAt(plugin, position));
-      snapshot.backups[path] = IdentityOf(path);
+      Identity& identity = snapshot.backups[path];
+      const int error = platform::InspectPath(path, &identity.info);
+      identity.stands = error == 0;
+      if (error != 0 && !platform::IsMissing(error)) snapshot.whole = false;
     }
   if (job.plugin != &plugins::kPmovion) return snapshot;
   for (const std::string& path : AreaPaths(snapshot.lines)) {
     const std::string dir = message_base::DirectoryPart(path);
-    if (snapshot.listings.count(dir) == 0) snapshot.listings[dir] = BaseFilesIn(dir);
+    auto [it, added] = snapshot.listings.try_emplace(dir);
+    if (added && !BaseFilesIn(dir, &it->second)) snapshot.whole = false;
   }
   return snapshot;
 }
@@ -171,6 +181,8 @@ RunRecord RecordTheRun(const Job& job, const Snapshot& before) {
     return result;
   }
   result.backup = TheRunsBackup(job, before, &result.notUndoable);
+  if (!before.whole)
+    result.notUndoable = "orvrun could not read the node whole before the run";
   if (!result.notUndoable.empty()) {
     DropRecord(job);
     platform::Unlock(lock);
@@ -183,10 +195,13 @@ RunRecord RecordTheRun(const Job& job, const Snapshot& before) {
   record.backup = result.backup;
   record.before = before.text;
   record.after = after;
-  if (job.plugin == &plugins::kPmovion) {
-    std::vector<std::string> lines;
-    ReadLines(job.edited, &lines);
-    record.bases = MovedBases(before, lines);
+  std::vector<std::string> lines;
+  if (job.plugin == &plugins::kPmovion &&
+      (ReadLines(job.edited, &lines) != 0 || !MovedBases(before, lines, &record.bases))) {
+    DropRecord(job);
+    result.notUndoable = "orvrun could not read the node whole after the run";
+    platform::Unlock(lock);
+    return result;
   }
   const std::string path = RecordPath(job.plugin->name, job.edited);
   if (int error = WriteRecord(path, record)) {

@@ -22,6 +22,8 @@ struct Identity {
 
 // What orvrun notes before it starts the plug-in.
 struct Snapshot {
+  bool whole = true;  // everything below could be read: a record made from
+                      // less would leave bases out
   FileState text;                             // the edited file's bytes
   Identity file;                              // and the file itself
   std::vector<std::string> lines;             // its lines
