@@ -156,6 +156,32 @@ void CheckWritesInside(const std::string& trace, const std::string& root,
   }
 }
 
+// The path strace -y shows for the descriptor a call's text starts with,
+// as in fsync(4</node/fido/squish_.cfg.tmp>); empty for none.
+std::string DescriptorPath(const std::string& text) {
+  const std::size_t open = text.find('(');
+  if (open == std::string::npos) return {};
+  const std::size_t lt = text.find('<', open);
+  if (lt == std::string::npos || lt == open + 1 ||
+      text.find_first_not_of("0123456789", open + 1) != lt)
+    return {};
+  const std::size_t gt = text.find('>', lt);
+  return gt == std::string::npos ? std::string() : text.substr(lt + 1, gt - lt - 1);
+}
+
+bool Succeeded(const std::string& text) {
+  const std::size_t equals = text.rfind(") = ");
+  return equals != std::string::npos && text.compare(equals + 4, 1, "-") != 0;
+}
+
+std::string Absolute(const std::string& path, const std::string& root) {
+  return path.empty() || path[0] == '/' ? path : root + "/" + path;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  return path.substr(0, path.find_last_of('/'));
+}
+
 // Whether the trace shows the call failing by injection: each run makes
 // the same calls up to the fault, so one that does not come means the
 // counting is off and the point was never tried.
@@ -423,12 +449,14 @@ CleanRun TraceCleanRun(const Subject& subject, const Owner& owner) {
   e2e::RunOptions options = Undisturbed(subject, owner);
   options.strace = Strace(subject, std::string(kFileCalls) + ",rt_sigaction",
                           nullptr, traces.Path("trace"));
+  options.strace.push_back("-y");
   const e2e::Result run = scratch.Run(subject.program, options);
   const std::string trace = traces.Read("trace");
   CleanRun clean = {CountCalls(trace), scratch.Read(subject.edited)};
   Problems problems;
   CheckEdit(subject, scratch, before, was, clean.text, run, false, problems);
   CheckWritesInside(trace, scratch.Dir(), problems);
+  CheckDurabilityOrder(trace, scratch.Dir(), problems);
   if ((clean.text == before.at(subject.edited)) != subject.changesNothing)
     problems.push_back(subject.changesNothing ? "the run changed the text"
                                               : "the run changed nothing");
@@ -500,6 +528,52 @@ void AwaitOrphans(const e2e::Scratch& scratch) {
     if (!busy || std::chrono::steady_clock::now() > deadline) return;
     ::usleep(2000);
   }
+}
+
+// Every file the run wrote is synced before a rename or link gives it a
+// name that counts, and the directory of every name made so far is synced
+// before any name is removed: a crash at any moment finds either the old
+// state or the new one on disk.
+void CheckDurabilityOrder(const std::string& trace, const std::string& root,
+                          Problems& problems) {
+  std::set<std::string> unsynced;       // files written since their last sync
+  std::set<std::string> undurableDirs;  // directories with names not yet synced
+  for (const std::string& line : Lines(trace)) {
+    const std::string call = CallName(line);
+    const std::string text = CallText(line);
+    if (call.empty() || !Succeeded(text)) continue;
+    const std::string fd = DescriptorPath(text);
+    if (call == "write" || call == "pwrite64" || call == "writev") {
+      unsynced.insert(fd);
+    } else if (call == "fsync" || call == "fdatasync") {
+      unsynced.erase(fd);
+      undurableDirs.erase(fd);
+    } else if (call == "link" || call == "linkat" || call == "rename" ||
+               call == "renameat" || call == "renameat2") {
+      const std::vector<std::string> paths = QuotedStrings(line);
+      if (paths.size() < 2) continue;
+      const std::string from = Absolute(paths[0], root);
+      if (unsynced.count(from) != 0)
+        problems.push_back("named before it was synced: " + text);
+      undurableDirs.insert(DirectoryOf(Absolute(paths[1], root)));
+    } else if (call == "unlink" || call == "unlinkat") {
+      if (!undurableDirs.empty())
+        problems.push_back("removed before " + *undurableDirs.begin() +
+                           " was synced: " + text);
+    }
+  }
+}
+
+Problems DurabilityOrder(const e2e::Scratch& scratch, const std::string& program,
+                         e2e::RunOptions options) {
+  e2e::Scratch traces(ScratchParent());
+  options.strace.insert(options.strace.end(),
+                        {"-y", "-e", std::string("trace=") + kFileCalls, "-o",
+                         traces.Path("trace")});
+  scratch.Run(program, options);
+  Problems problems;
+  CheckDurabilityOrder(traces.Read("trace"), scratch.Dir(), problems);
+  return problems;
 }
 
 std::vector<std::string> ErrorsAt(const Occurrence& at) {

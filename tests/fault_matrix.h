@@ -115,6 +115,22 @@ e2e::Result RunWithFault(const e2e::Scratch& scratch, const std::string& program
 // killed orvrun started runs on to its end.
 void AwaitOrphans(const e2e::Scratch& scratch);
 
+// Adds to `problems` what is wrong with the order a run made things
+// durable in, from its trace with descriptors shown (strace -y): a file
+// named by a rename or link before what was written to it was synced, or
+// a name removed before every name made so far was synced into its
+// directory. Relative paths are taken from `root`.
+void CheckDurabilityOrder(const std::string& trace, const std::string& root,
+                          Problems& problems);
+
+// Runs `program` in `scratch` once, traced with its children, and gives
+// what is wrong with the order in which it made its changes durable: a
+// file named before its content was synced, or a name removed before
+// every name made so far was synced into its directory. The matrix holds
+// each plug-in's undisturbed run to the same.
+Problems DurabilityOrder(const e2e::Scratch& scratch, const std::string& program,
+                         e2e::RunOptions options);
+
 // The errors the matrix tries at a call; a kill comes on top.
 std::vector<std::string> ErrorsAt(const Occurrence& at);
 

@@ -667,7 +667,9 @@ TEST_F(FaultMatrix, OrvrunRunsPmovion) {
 }
 
 // Show that --undo, failed at any call, strands no base, and that killed
-// at any call it is mended by the next undo, or by the next run.
+// at any call it is mended by the next undo, or by the next run; and that
+// an undisturbed undo makes its changes durable in the order that survives
+// a crash.
 TEST_F(FaultMatrix, OrvrunUndoesPmovion) {
   for (const OrvrunNode& node : kOrvrunNodes) {
     const auto prepare = [&node](const e2e::Scratch& s) {
@@ -675,6 +677,14 @@ TEST_F(FaultMatrix, OrvrunUndoesPmovion) {
       const e2e::Result run = s.Run("orvrun", Options(node, RunArgs(s, node)));
       ASSERT_EQ(0, run.exitCode) << run.err;
     };
+    {
+      e2e::Scratch s(fault_matrix::NodeParent());
+      prepare(s);
+      for (const std::string& problem :
+           fault_matrix::DurabilityOrder(s, "orvrun", Options(node, kUndoArgs)))
+        ADD_FAILURE() << node.name << ", its undo: " << problem;
+      EXPECT_EQ(std::string::npos, s.Read("fido/squish.cfg").find("FIDO_A"));
+    }
     SweepOrvrun(
         "its undo", node, prepare,
         [](const e2e::Scratch&) { return kUndoArgs; },
@@ -693,6 +703,35 @@ TEST_F(FaultMatrix, OrvrunUndoesPmovion) {
           if (run.exitCode != 0) problems.push_back("the next run failed: " + run.err);
           CheckOrvrunNode(s, node, "after the next run, ", problems);
         });
+  }
+}
+
+// Show that the order check catches what it is there for, on traces made
+// up for it.
+TEST(DurabilityOrder, CatchesANameBeforeItsSync) {
+  const std::string kWrite = "write(5</n/t>, \"x\", 1) = 1\n";
+  const std::string kSyncFile = "fsync(5</n/t>) = 0\n";
+  const std::string kRename = "rename(\"/n/t\", \"/n/c\") = 0\n";
+  const std::string kSyncDir = "fsync(3</n>) = 0\n";
+  const std::string kUnlink = "unlink(\"/n/old\") = 0\n";
+  struct Row { const char* what; std::string trace; bool sound; };
+  const Row kRows[] = {
+      {"synced, named, synced, removed",
+       kWrite + kSyncFile + kRename + kSyncDir + kUnlink, true},
+      {"named before its sync", kWrite + kRename + kSyncFile + kSyncDir, false},
+      {"removed before the directory's sync",
+       kWrite + kSyncFile + kRename + kUnlink + kSyncDir, false},
+      {"a failed rename names nothing",
+       kWrite + "rename(\"/n/t\", \"/n/c\") = -1 EEXIST (File exists)\n" +
+           kUnlink, true},
+      {"a relative name from the root", kWrite + "rename(\"t\", \"c\") = 0\n",
+       false},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.what);
+    Problems problems;
+    fault_matrix::CheckDurabilityOrder(row.trace, "/n", problems);
+    EXPECT_EQ(row.sound, problems.empty());
   }
 }
 
