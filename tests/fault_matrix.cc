@@ -148,6 +148,9 @@ void CheckWritesInside(const std::string& trace, const std::string& root,
   for (const std::string& line : Lines(trace)) {
     const std::string call = CallName(line);
     for (const std::string& path : ChangedPaths(line)) {
+      // A coverage build's runtime writes its counts there at exit.
+      if (path.size() > 5 && path.compare(path.size() - 5, 5, ".gcda") == 0)
+        continue;
       const bool atDescriptor = call.find("at") != std::string::npos &&
                                 line.find("AT_FDCWD") == std::string::npos;
       if (Inside(path, root) && !(atDescriptor && path[0] != '/')) continue;
@@ -200,6 +203,7 @@ std::vector<Occurrence> CountCalls(const std::string& trace) {
   std::map<std::string, int> seen;
   std::vector<Occurrence> calls;
   bool started = false;
+  bool counting = false;  // a coverage build's runtime writes its counts
   for (const std::string& line : Lines(trace)) {
     const std::string call = CallName(line);
     if (call.empty()) continue;
@@ -208,7 +212,10 @@ std::vector<Occurrence> CountCalls(const std::string& trace) {
       continue;
     }
     const int k = ++seen[call];
-    if (started) calls.push_back({call, k, CallText(line)});
+    // From there on the calls are the coverage runtime's at exit; a
+    // fault there would only spoil its counts.
+    counting = counting || line.find(".gcda") != std::string::npos;
+    if (started && !counting) calls.push_back({call, k, CallText(line)});
   }
   return calls;
 }
