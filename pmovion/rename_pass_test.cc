@@ -418,6 +418,9 @@ TEST_F(RunRenamePassTest, OpeningFailuresEndWithTheirCodes) {
        [] { fakefs::SetFile(kTemp, kConfig); }, "04"},
       {"configuration left alone", kCfg,
        [] { fakefs::FailOn(Op::kCheckWritable, kCfg, 13); }, "04"},
+      {"configuration held open by another program", kCfg,
+       [] { fakefs::FailOn(Op::kCheckReplaceable, kCfg, fakefs::kHeldOpen); },
+       "04"},
       {"another run holds the lock too long", kCfg,
        [] { fakefs::FailOn(Op::kLock, "", fakefs::kLockBusy); }, "04"},
   };
