@@ -72,6 +72,25 @@ int ResolveLinks(const std::string& path, std::string* target);
 // write access; an error number otherwise.
 int CheckWritable(const std::string& path);
 
+// 0 when the file may be replaced now: on Windows it has no read-only
+// attribute and no other program holds it open, since Windows replaces no
+// open file, whatever its sharing; a holder is waited for as Replace waits
+// (HeldOpenError() when the wait runs out). Always 0 on POSIX, without a
+// system call.
+int CheckReplaceable(const std::string& path);
+
+// 0 when the file may take another name or be deleted now: on Windows it
+// has no read-only attribute (ReadOnlyError() otherwise), which forbids a
+// delete, and nobody holds it open without delete sharing, which forbids
+// both (HeldOpenError() once the wait of Move and Delete runs out). Always
+// 0 on POSIX, without a system call.
+int CheckMovable(const std::string& path);
+
+// The error numbers of CheckReplaceable and CheckMovable for a file with the
+// read-only attribute, and for one that another program holds open.
+int ReadOnlyError();
+int HeldOpenError();
+
 // Takes the exclusive lock that serializes the runs editing files in the
 // directory of `path`, waiting up to `seconds` for a run that holds it.
 // The lock goes with the handle (Unlock), or with the process. Fails with
@@ -109,6 +128,13 @@ int Sync(Handle handle);
 
 // Closes the handle; it is invalid afterwards, whatever the result.
 int Close(Handle handle);
+
+// Deletes, moves and replaces wait for a program that holds a file for a
+// moment: on Windows a call refused because the file is held
+// (ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION) is tried again every
+// 100 ms, for at most kHeldWaitMs, before it counts as failed; any other
+// refusal fails at once.
+constexpr int kHeldWaitMs = 3000;
 
 // Deletes a file; fails when it does not exist.
 int Delete(const std::string& path);

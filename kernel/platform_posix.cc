@@ -187,6 +187,16 @@ int CheckWritable(const std::string& path) {
   return ResultOf(::access(mapped.c_str(), W_OK));
 }
 
+// A POSIX file is renamed, unlinked and replaced whoever holds it open,
+// and its mode does not forbid it: that is its directory's to say.
+int CheckReplaceable(const std::string&) { return 0; }
+
+int CheckMovable(const std::string&) { return 0; }
+
+int ReadOnlyError() { return EROFS; }
+
+int HeldOpenError() { return ETXTBSY; }
+
 int LockDirectoryOf(const std::string& path, int seconds, Handle* lock) {
   *lock = kNoHandle;
   std::string mapped;

@@ -148,6 +148,48 @@ HANDLE StandardHandle(DWORD which) {
   return h == nullptr ? INVALID_HANDLE_VALUE : h;
 }
 
+// A virus scanner, or the tosser reading a file, holds it for a moment:
+// a call it refuses is tried again until the wait runs out. A refusal of
+// access is never a holder's, and fails at once.
+constexpr DWORD kHeldRetryMs = 100;
+
+bool IsHeld(int error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// Calls `call` until it succeeds, fails for another reason than a holder,
+// or kHeldWaitMs have passed. 0, or the error of its last failure.
+template <typename Call>
+int WaitingForHolders(Call&& call) {
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    if (call()) return 0;
+    const int error = LastError();
+    if (!IsHeld(error) || GetTickCount64() - start >= kHeldWaitMs)
+      return error;
+    Sleep(kHeldRetryMs);
+  }
+}
+
+// Opens the file for deletion with the given sharing, waiting for a holder,
+// and closes it again: a file that opens so may be deleted, moved or
+// replaced as far as other programs' handles go.
+int CheckHolders(const std::string& path, DWORD share) {
+  if (NamesNoFile(path)) return ERROR_INVALID_NAME;
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return ERROR_FILE_READ_ONLY;
+  HANDLE h = INVALID_HANDLE_VALUE;
+  const int error = WaitingForHolders([&] {
+    h = CreateFileA(path.c_str(), DELETE, share, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    return h != INVALID_HANDLE_VALUE;
+  });
+  if (error != 0) return IsHeld(error) ? ERROR_SHARING_VIOLATION : error;
+  CloseHandle(h);
+  return 0;
+}
+
 bool IsNoSuchName(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
          error == ERROR_INVALID_NAME || error == ERROR_INVALID_DRIVE;
@@ -240,6 +282,20 @@ int CheckWritable(const std::string& path) {
   return LastError();
 }
 
+int CheckReplaceable(const std::string& path) {
+  // Any handle of another program, with whatever sharing, makes a replace
+  // fail: only a handle that shares nothing can be had then.
+  return CheckHolders(path, 0);
+}
+
+int CheckMovable(const std::string& path) {
+  return CheckHolders(path, kShareAll);
+}
+
+int ReadOnlyError() { return ERROR_FILE_READ_ONLY; }
+
+int HeldOpenError() { return ERROR_SHARING_VIOLATION; }
+
 int LockDirectoryOf(const std::string& path, int seconds, Handle* lock) {
   *lock = kNoHandle;
   if (NamesNoFile(path)) return ERROR_INVALID_NAME;
@@ -323,12 +379,13 @@ int Close(Handle handle) {
 
 int Delete(const std::string& path) {
   if (NamesNoFile(path)) return ERROR_INVALID_NAME;
-  return DeleteFileA(path.c_str()) ? 0 : LastError();
+  return WaitingForHolders([&] { return DeleteFileA(path.c_str()); });
 }
 
 int Move(const std::string& from, const std::string& to) {
   if (NamesNoFile(from) || NamesNoFile(to)) return ERROR_INVALID_NAME;
-  return MoveFileA(from.c_str(), to.c_str()) ? 0 : LastError();
+  return WaitingForHolders(
+      [&] { return MoveFileA(from.c_str(), to.c_str()); });
 }
 
 int Link(const std::string& existing, const std::string& link) {
@@ -341,10 +398,10 @@ int NameTakenError() { return ERROR_ALREADY_EXISTS; }
 
 int Replace(const std::string& from, const std::string& to) {
   if (NamesNoFile(from) || NamesNoFile(to)) return ERROR_INVALID_NAME;
-  return MoveFileExA(from.c_str(), to.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-             ? 0
-             : LastError();
+  return WaitingForHolders([&] {
+    return MoveFileExA(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  });
 }
 
 int SyncDirectoryOf(const std::string& path) {

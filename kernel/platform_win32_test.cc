@@ -168,6 +168,8 @@ TEST_F(WinTempDir, NamesWithNulAreRefused) {
       {"InspectPath", [&] { return platform::InspectPath(cut, &info); }},
       {"ResolveLinks", [&] { return platform::ResolveLinks(cut, &target); }},
       {"CheckWritable", [&] { return platform::CheckWritable(cut); }},
+      {"CheckReplaceable", [&] { return platform::CheckReplaceable(cut); }},
+      {"CheckMovable", [&] { return platform::CheckMovable(cut); }},
       {"LockDirectoryOf",
        [&] { return platform::LockDirectoryOf(cut, 0, &h); }},
       {"Delete", [&] { return platform::Delete(cut); }},
@@ -422,6 +424,102 @@ TEST_F(WinTempDir, SharingWithOtherPrograms) {
   EXPECT_EQ("cfg", Get("squish.old"));
   // The extra name goes once the last handle is closed.
   EXPECT_FALSE(Has("squish.cfg.a.bak"));
+}
+
+// Show that a delete, move or replace waits for a program that holds the
+// file for a moment (a virus scanner, the tosser reading it), every 100 ms
+// for at most kHeldWaitMs, and never waits for a refusal of access; and
+// what the checks before a run's changes find.
+TEST_F(WinTempDir, HeldFilesAreWaitedFor) {
+  constexpr DWORD kNoHolder = 0xFFFFFFFF;
+  constexpr DWORD kReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  constexpr DWORD kAll = kReadWrite | FILE_SHARE_DELETE;
+  const int kWait = platform::kHeldWaitMs;
+  struct Row {
+    const char* what;
+    std::function<int()> call;  // on the file "held"
+    DWORD share;                // the holder's sharing of it
+    bool readOnly;              // "held" has the read-only attribute
+    int releaseMs;              // when the holder lets go; -1: never
+    int error;
+    int atLeastMs;              // how long the call takes
+    int belowMs;
+  };
+  const Row kRows[] = {
+      {"delete, released", [] { return platform::Delete("held"); },
+       FILE_SHARE_READ, false, 400, 0, 400, kWait},
+      {"delete, never released", [] { return platform::Delete("held"); },
+       kReadWrite, false, -1, ERROR_SHARING_VIOLATION, kWait, kWait + 1000},
+      {"move, released", [] { return platform::Move("held", "moved"); },
+       FILE_SHARE_READ, false, 400, 0, 400, kWait},
+      {"replace from it, released",
+       [] { return platform::Replace("held", "other"); }, kReadWrite, false,
+       400, 0, 400, kWait},
+      // Refusals of access fail at once.
+      {"delete, read-only", [] { return platform::Delete("held"); }, kNoHolder,
+       true, -1, ERROR_ACCESS_DENIED, 0, 1000},
+      // Windows replaces no open file, whatever its sharing.
+      {"replace onto it, shared", [] { return platform::Replace("other", "held"); },
+       kAll, false, -1, ERROR_ACCESS_DENIED, 0, 1000},
+
+      {"replaceable", [] { return platform::CheckReplaceable("held"); },
+       kNoHolder, false, -1, 0, 0, 1000},
+      {"replaceable, read-only", [] { return platform::CheckReplaceable("held"); },
+       kNoHolder, true, -1, platform::ReadOnlyError(), 0, 1000},
+      {"replaceable, held with every sharing",
+       [] { return platform::CheckReplaceable("held"); }, kAll, false, -1,
+       platform::HeldOpenError(), kWait, kWait + 1000},
+      {"replaceable, released",
+       [] { return platform::CheckReplaceable("held"); }, kAll, false, 400, 0,
+       400, kWait},
+      {"movable", [] { return platform::CheckMovable("held"); }, kNoHolder,
+       false, -1, 0, 0, 1000},
+      {"movable, held with delete sharing",
+       [] { return platform::CheckMovable("held"); },
+       FILE_SHARE_READ | FILE_SHARE_DELETE, false, -1, 0, 0, 1000},
+      {"movable, held without", [] { return platform::CheckMovable("held"); },
+       kReadWrite, false, -1, platform::HeldOpenError(), kWait, kWait + 1000},
+      {"movable, read-only", [] { return platform::CheckMovable("held"); },
+       kNoHolder, true, -1, platform::ReadOnlyError(), 0, 1000},
+      {"movable, missing", [] { return platform::CheckMovable("missing"); },
+       kNoHolder, false, -1, ERROR_FILE_NOT_FOUND, 0, 1000},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.what);
+    for (const char* name : {"held", "other", "moved"}) {
+      SetFileAttributesA(name, FILE_ATTRIBUTE_NORMAL);
+      DeleteFileA(name);
+    }
+    Put("held", "H");
+    Put("other", "O");
+    if (row.readOnly) {
+      ASSERT_TRUE(SetFileAttributesA("held", FILE_ATTRIBUTE_READONLY));
+    }
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    if (row.share != kNoHolder) {
+      holder = CreateFileA("held", GENERIC_READ, row.share, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    }
+    std::thread release;
+    if (holder != INVALID_HANDLE_VALUE && row.releaseMs >= 0) {
+      release = std::thread([holder, &row] {
+        Sleep(row.releaseMs);
+        CloseHandle(holder);
+      });
+    }
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(row.error, row.call());
+    const ULONGLONG took = GetTickCount64() - start;
+    EXPECT_GE(took, static_cast<ULONGLONG>(row.atLeastMs));
+    EXPECT_LT(took, static_cast<ULONGLONG>(row.belowMs));
+    if (release.joinable()) {
+      release.join();
+    } else if (holder != INVALID_HANDLE_VALUE) {
+      CloseHandle(holder);
+    }
+    SetFileAttributesA("held", FILE_ATTRIBUTE_NORMAL);
+  }
 }
 
 // Show that a move and a link never replace an existing file, and that

@@ -90,7 +90,14 @@ int CopyToBackup(const Edit& edit, const std::string& backupPath) {
 
 // The target under the backup name, then the new file in its place.
 bool KeepBackupAndReplace(const Edit& edit, const std::string& backupPath) {
-  int error = platform::Link(edit.target, backupPath);
+  // A program that took hold of the file during the run would keep the
+  // backup, a second name of the file it holds, from being removed again.
+  int error = platform::CheckReplaceable(edit.target);
+  if (error != 0) {
+    textio::Fail(error, "replace", edit.target);
+    return false;
+  }
+  error = platform::Link(edit.target, backupPath);
   // A backup of that name is an earlier run's, and stays as it is.
   if (error == platform::NameTakenError()) {
     textio::Fail(error, "keep backup", backupPath);
@@ -165,11 +172,16 @@ Outcome Open(Edit& edit, const std::string& path) {
   error = platform::LockDirectoryOf(edit.target, kLockWaitSeconds, &edit.lock);
   if (error != 0) return LeftAlone(edit, error, "lock", edit.target);
   // Asked before the file is open here: on Windows the run's own read
-  // handle would refuse the test's write access.
+  // handle would refuse the test's write access, and would itself be a
+  // holder that keeps the file from being replaced.
   error = platform::CheckWritable(edit.target);
+  // A file that another program holds could not be replaced at the end,
+  // and the backup made of it could not be removed again.
+  const int held = error == 0 ? platform::CheckReplaceable(edit.target) : 0;
   textio::OpenForReading(edit.input, edit.target, kUnchecked);
   if (textio::FailurePending()) return NotOpened(edit);
   if (error != 0) return LeftAlone(edit, error, "write", edit.target);
+  if (held != 0) return LeftAlone(edit, held, "replace", edit.target);
   error = platform::Inspect(edit.input.handle, &edit.original);
   if (error != 0) {
     textio::Fail(error, "open", edit.target);

@@ -51,9 +51,10 @@ std::string Beside(const Edit& edit, const std::string& name);
 // its first line. kNotOpened when the file cannot be opened (missing, not
 // a regular file, unreadable, an empty path); kLeftAlone when another run
 // held the lock too long, or the file may not be replaced: it cannot be
-// written, or it has names besides the backups of the plug-ins, which a
-// replace would split from it. Either way the failure is in the slot,
-// unchecked, and the lock released.
+// written, another program holds it open (on Windows, once the wait for a
+// holder runs out), or it has names besides the backups of the plug-ins,
+// which a replace would split from it. Either way the failure is in the
+// slot, unchecked, and the lock released.
 Outcome Open(Edit& edit, const std::string& path);
 
 // Removes whatever stands under the name `name` beside the target, then
@@ -74,7 +75,8 @@ enum LockAfterCommit { kReleaseLock, kKeepLock };
 // temporary file durable, keeps the target under `backupPath` (a second
 // name, or a copy where the system refuses one) and puts the temporary
 // file in the target's place; then releases the lock unless told to keep
-// it. When a failure is pending already, or any of these steps fails, the
+// it. When a failure is pending already, or any of these steps fails (a
+// program that took hold of the target meanwhile fails the first), the
 // target stays as it was, with no backup, and the temporary file stays.
 // When the new text is byte for byte the old one, the target is not
 // touched at all and no backup is made: the temporary file is removed and

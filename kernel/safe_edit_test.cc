@@ -136,6 +136,20 @@ TEST_F(SafeEditTest, FailedEndLeavesTheOriginal) {
   }
 }
 
+// Show that a file another program took hold of during the run gets no
+// backup: the run fails before the second name is made.
+TEST_F(SafeEditTest, FileHeldAtTheEndGetsNoBackup) {
+  ASSERT_EQ(safe_edit::kReady, safe_edit::Open(edit_, kOriginal));
+  ASSERT_EQ(safe_edit::kReady,
+            safe_edit::CreateTemporary(edit_, "squish_.cfg.tmp"));
+  textio::WriteLine(edit_.output, "new", textio::kUnchecked);
+  fakefs::FailOn(Op::kCheckReplaceable, kOriginal, fakefs::kHeldOpen);
+  EXPECT_FALSE(safe_edit::Commit(edit_, kBackup));
+  EXPECT_EQ(fakefs::kHeldOpen, textio::ReadAndClearFailure());
+  ExpectUnchanged();
+  EXPECT_EQ((Journal{"create " + kTemp}), fakefs::Journal());
+}
+
 TEST_F(SafeEditTest, TakenBackupNameChangesNothing) {
   fakefs::SetFile(kBackup, "older");
   EXPECT_FALSE(Run());
@@ -181,6 +195,11 @@ TEST_F(SafeEditTest, OpenOutcomes) {
        [] { fakefs::FailOn(Op::kLock, "", fakefs::kLockBusy); },
        safe_edit::kLeftAlone},
       {"not writable", [] { fakefs::FailOn(Op::kCheckWritable, kOriginal, 13); },
+       safe_edit::kLeftAlone},
+      // A replace would fail, and the backup, a second name of the held
+      // file, could not be removed again.
+      {"held open by another program",
+       [] { fakefs::FailOn(Op::kCheckReplaceable, kOriginal, fakefs::kHeldOpen); },
        safe_edit::kLeftAlone},
       {"a second name elsewhere",
        [] { fakefs::AddLink(kOriginal, "C:\\OTHER\\squish.cfg"); },

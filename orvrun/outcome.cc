@@ -9,9 +9,19 @@ namespace {
 
 std::string FileName(const Job& job) { return NativeForm(job.edited); }
 
+// Why the file cannot move, and what the sysop can do about it.
+std::string WhyStuck(int error) {
+  if (error == platform::ReadOnlyError())
+    return "is read-only (clear its read-only attribute)";
+  if (error == platform::HeldOpenError())
+    return "is held open by another program";
+  return "cannot be moved: " + platform::ErrorText(error);
+}
+
 // What became of the edited file, for a run that failed.
-std::string WhatBecameOfTheFile(const Job& job, const FileState& before,
-                                const FileState& after) {
+std::string WhatBecameOfTheFile(const Job& job, const RunEnd& run) {
+  const FileState& before = run.before;
+  const FileState& after = run.after;
   const std::string what = std::string("the ") + job.plugin->editedWhat;
   std::string said;
   if (job.edited.empty()) return "";
@@ -20,10 +30,14 @@ std::string WhatBecameOfTheFile(const Job& job, const FileState& before,
   else if (!after.stands) said = what + " " + FileName(job) + " is missing";
   else said = what + " " + FileName(job) + " was replaced; the old one is kept beside it";
   // pmovion's journal stays where a base could not be settled.
-  if (job.plugin == &plugins::kPmovion &&
-      Stands(journal::PathFor(job.edited)))
-    said += "; " + BaseName(journal::PathFor(job.edited)) +
-            " stays for the next run to mend the bases";
+  if (job.plugin != &plugins::kPmovion ||
+      !Stands(journal::PathFor(job.edited)))
+    return "; " + said;
+  said += "; " + BaseName(journal::PathFor(job.edited)) +
+          " stays for the next run to mend the bases";
+  // The next run fails the same way until the sysop sees to that file.
+  if (!run.stuckFile.empty())
+    said += ": " + NativeForm(run.stuckFile) + " " + WhyStuck(run.stuckError);
   return "; " + said;
 }
 
@@ -46,7 +60,7 @@ std::string ParameterFile(const Job& job) {
 
 Outcome JudgeOutcome(const Job& job, const RunEnd& run) {
   const std::string name = job.plugin->name;
-  const std::string became = WhatBecameOfTheFile(job, run.before, run.after);
+  const std::string became = WhatBecameOfTheFile(job, run);
   const platform::ProgramEnd& end = run.end;
   if (end.signaled)
     return {kEndedAtOnce,

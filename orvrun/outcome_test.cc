@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/temp_dir.h"
+
 namespace {
 
 // Every way a run can end, in words and as the exit status.
@@ -91,6 +93,46 @@ TEST(JudgeOutcome, EveryEndingHasItsStatusAndWords) {
     const orvrun::Outcome outcome = orvrun::JudgeOutcome(*row.job, run);
     EXPECT_EQ(row.status, outcome.status);
     EXPECT_EQ(row.message, outcome.message);
+  }
+}
+
+// Show that a pmovion run whose journal stays names the file that keeps
+// the journal from being mended, and what the sysop can do about it.
+TEST(JudgeOutcome, KeptJournalNamesTheFileThatCannotMove) {
+  ScopedTempDir dir;
+  ScopedTempDir::Write("squish.cfg.pmovion.jnl", "Movionsmith journal 2\r\n");
+  orvrun::Job job;
+  job.plugin = orvrun::FindPlugin("pmovion");
+  job.workdir = orvrun::PluginForm(dir.Dir());
+  job.edited = orvrun::PluginForm(dir.Dir() + "/squish.cfg");
+  const std::string stays =
+      "pmovion: ended by an I/O error; the configuration is unchanged; "
+      "squish.cfg.pmovion.jnl stays for the next run to mend the bases";
+  const std::string file = std::string("mail") +
+                           platform::NativeSeparator() + "AUTO0001.sqd";
+  struct Row {
+    const char* stuckFile;
+    int stuckError;
+    std::string said;
+  };
+  const Row kRows[] = {
+      {"", 0, stays},  // a run stopped half way: nothing is in the way
+      {"mail\\AUTO0001.sqd", platform::ReadOnlyError(),
+       stays + ": " + file + " is read-only (clear its read-only attribute)"},
+      {"mail\\AUTO0001.sqd", platform::HeldOpenError(),
+       stays + ": " + file + " is held open by another program"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.said);
+    orvrun::RunEnd run;
+    run.end = {false, 101};
+    run.markerStands = true;
+    run.before = run.after = {true, 1, 10};
+    run.stuckFile = row.stuckFile;
+    run.stuckError = row.stuckError;
+    const orvrun::Outcome outcome = orvrun::JudgeOutcome(job, run);
+    EXPECT_EQ(orvrun::kFailedWithoutCode, outcome.status);
+    EXPECT_EQ(row.said, outcome.message);
   }
 }
 

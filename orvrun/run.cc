@@ -11,6 +11,7 @@
 #include "orvrun/run_record.h"
 #include "orvrun/summary.h"
 #include "orvrun/undo_record.h"
+#include "pmovion/journal.h"
 #include "pmovion/rename_pass.h"
 #include "sweepo/include_pass.h"
 
@@ -100,6 +101,19 @@ std::vector<rename_pass::Kept> WhyNotRenamed(const Job& job) {
   const int error = rename_pass::PreviewRenamePass(&preview);
   platform::Unlock(lock);
   return error == 0 ? preview.kept : std::vector<rename_pass::Kept>();
+}
+
+// The first file that pmovion's kept journal names and that cannot move
+// now, which keeps every later run from mending the bases; the journal's
+// base paths mean what they mean in the working directory, orvrun's own.
+void FindStuckFile(const Job& job, RunEnd* run) {
+  for (const std::string& file : journal::ListedFiles(job.edited)) {
+    const int error = platform::CheckMovable(file);
+    if (error == 0 || platform::IsMissing(error)) continue;
+    run->stuckFile = file;
+    run->stuckError = error;
+    return;
+  }
 }
 
 // sweepo's configuration line that takes areas from another file, with its
@@ -198,6 +212,9 @@ int RunJob(const Job& job) {
                               static_cast<std::size_t>(plugins::kBackupPositions);
   if (job.plugin == &plugins::kSweepo && run.markerStands && run.marker == "04")
     run.otherFileLine = OtherFileLine(job);
+  if (job.plugin == &plugins::kPmovion && !run.end.signaled &&
+      run.end.code == 101)
+    FindStuckFile(job, &run);
   const Outcome outcome = JudgeOutcome(job, run);
   ShowAndForget(captured, outcome.status != kCompleted);
   if (!outcome.message.empty()) Complain(outcome.message);

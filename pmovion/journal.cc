@@ -366,6 +366,26 @@ bool NameTaken(const std::string& config) {
   return parsed.whole && !SameName(parsed.config, FileName(config));
 }
 
+std::vector<std::string> ListedFiles(const std::string& config) {
+  std::vector<std::string> files;
+  for (const std::string& path :
+       {PathFor(config), line_path::SiblingPath(config, kSharedName)}) {
+    std::string text;
+    bool ours = false;
+    Parsed parsed;
+    if (ReadJournal(path, &text, &ours) != 0 || !ours ||
+        !Parse(SplitLines(text), &parsed))
+      continue;
+    for (const PlannedBase& base : parsed.plan) {
+      for (const auto& [from, to] : base.files) {
+        files.push_back(from);
+        files.push_back(to);
+      }
+    }
+  }
+  return files;
+}
+
 bool Pending(const std::string& config) {
   for (const std::string& path :
        {PathFor(config), line_path::SiblingPath(config, kSharedName)}) {

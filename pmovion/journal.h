@@ -64,6 +64,12 @@ struct Recovered {
 Recovered Recover(const std::string& config,
                   const message_base::NamedPaths& named);
 
+// The base files that the journals of ours standing for `config` (its own,
+// then a shared one of the earlier format) plan to move, each file's old
+// name then its new one, as the configuration writes base paths; empty
+// when none stands or none can be read.
+std::vector<std::string> ListedFiles(const std::string& config);
+
 // True when a journal of ours stands for `config`: its own, or a shared
 // one of the earlier format.
 bool Pending(const std::string& config);

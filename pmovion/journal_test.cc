@@ -198,6 +198,32 @@ TEST(JournalWrite, WholeOrNotAtAll) {
   EXPECT_EQ(JournalText(), fakefs::FileContents(kJournal));
 }
 
+// Show which files a standing journal names, for orvrun to say which one
+// keeps it from being mended: only journals of ours for the configuration.
+TEST(ListedFiles, BothNamesOfEveryPlannedFile) {
+  const std::vector<std::string> both = {kOld, kNew};
+  struct Row {
+    const char* what;
+    std::string journal;
+    std::string shared;
+    std::vector<std::string> files;
+  };
+  const Row kRows[] = {
+      {"none", "", "", {}},
+      {"its own", JournalText(), "", both},
+      {"the shared one of the earlier format", "", SharedText(), both},
+      {"both", JournalText(), SharedText(), {kOld, kNew, kOld, kNew}},
+      {"a sysop's file under the name", "notes\r\n", "", {}},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.what);
+    fakefs::Reset();
+    if (!row.journal.empty()) fakefs::SetFile(kJournal, row.journal);
+    if (!row.shared.empty()) fakefs::SetFile(kShared, row.shared);
+    EXPECT_EQ(row.files, journal::ListedFiles(kConfig));
+  }
+}
+
 TEST(JournalPath, NamedAfterItsConfiguration) {
   EXPECT_EQ("C:\\NODE\\squish.cfg.pmovion.jnl", journal::PathFor(kConfig));
   EXPECT_EQ("C:\\NODE\\point.cfg.pmovion.jnl",

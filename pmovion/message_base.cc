@@ -168,6 +168,9 @@ Found PlanBaseMove(Directories& directories, const std::string& oldBase,
     if (last - first > 1) return Found::kCaseClash;
     move->files.push_back({*first, false});
   }
+  for (const FileMove& file : move->files)
+    if (platform::CheckMovable(OldPath(*move, file)) != 0)
+      return Found::kUnmovable;
   return Found::kReady;
 }
 

@@ -101,6 +101,9 @@ enum class Found {
   kUnsearchable,  // a directory could not be listed
   kNoDirectory,   // the old base's directory does not exist
   kNoBases,       // it holds no file of any base at all
+  kUnmovable,     // a file of the base may not move or lose its old name
+                  // now: it has the read-only attribute, or another program
+                  // holds it open without delete sharing (Windows)
 };
 
 // Finds the files of `oldBase` in any letter case and makes sure none of
@@ -109,7 +112,9 @@ enum class Found {
 // holds no base of any area, is not taken for one whose base is not made
 // yet: it is as likely a disk or share that is not mounted, or a relative
 // path read from another directory, and a new name there would point the
-// area at nothing.
+// area at nothing. A file that could take its new name but never lose its
+// old one would leave the journal to fail every later run, so the whole
+// base stays.
 Found PlanBaseMove(Directories& directories, const std::string& oldBase,
                    const std::string& newBase, BaseMove* move);
 

@@ -147,6 +147,37 @@ TEST_F(MessageBaseTest, PlanFindsTheFilesInAnyCase) {
   }
 }
 
+// Show that a base with a file that could take its new name but never
+// lose its old one stays whole; only the base's own files count.
+TEST_F(MessageBaseTest, FileThatCannotMoveKeepsItsBase) {
+  struct Row {
+    const char* what;
+    std::string file;  // the one that cannot move
+    int error;
+    Found found;
+  };
+  const Row kRows[] = {
+      {"read-only", kOld + ".sqi", fakefs::kReadOnly, Found::kUnmovable},
+      {"held by another program", kOld + ".sqd", fakefs::kHeldOpen,
+       Found::kUnmovable},
+      {"the last file", kOld + ".sqp", fakefs::kReadOnly, Found::kUnmovable},
+      {"another base's file", "C:\\MAIL\\AUTO0002.sqd", fakefs::kHeldOpen,
+       Found::kReady},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.what);
+    SetUp();
+    directories.clear();
+    for (const char* ext : kExts) fakefs::SetFile(kOld + ext, ext);
+    fakefs::SetFile("C:\\MAIL\\AUTO0002.sqd", "other");
+    fakefs::FailOn(Op::kCheckMovable, row.file, row.error);
+    message_base::BaseMove move;
+    EXPECT_EQ(row.found,
+              message_base::PlanBaseMove(directories, kOld, kNew, &move));
+    EXPECT_TRUE(fakefs::Journal().empty());
+  }
+}
+
 TEST_F(MessageBaseTest, UnreadableDirectoryIsNoEmptyOne) {
   fakefs::SetFile(kOld + ".sqd", "mail");
   fakefs::FailOn(Op::kList, "C:\\MAIL\\", 13);

@@ -153,6 +153,7 @@ Kept KeptFor(message_base::Found found) {
     case message_base::Found::kCaseClash: return Kept::kCaseClash;
     case message_base::Found::kNoDirectory: return Kept::kNoDirectory;
     case message_base::Found::kNoBases: return Kept::kNoBases;
+    case message_base::Found::kUnmovable: return Kept::kUnmovable;
     default: return Kept::kUnreadable;
   }
 }
@@ -356,6 +357,7 @@ const char* KeptText(Kept why) {
     case Kept::kNoBases: return "no base in directory";
     case Kept::kNameRefused: return "name refused";
     case Kept::kJournalTaken: return "journal name taken";
+    case Kept::kUnmovable: return "file held or read-only";
   }
   return "";
 }

@@ -62,6 +62,8 @@ enum class Kept : unsigned char {
   kNameRefused,    // a file of its base could not take the new name
   kJournalTaken,   // a file that is no journal stands under the journal's
                    // name, so no base may move
+  kUnmovable,      // a file of its base has the read-only attribute, or
+                   // another program holds it open (Windows)
 };
 
 // The reason in a few words, for a summary: "directory missing".

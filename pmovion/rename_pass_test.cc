@@ -363,6 +363,34 @@ TEST_F(RunRenamePassTest, DurabilityFailureAfterTheReplaceKeepsTheMoves) {
   EXPECT_TRUE(fakefs::HasFile("C:\\MAIL\\LOCAL.TEST.sqd"));
 }
 
+// A base file that could take its new name but never lose its old one
+// (read-only, or held by another program on Windows) is found before
+// anything moves: its area keeps its base, the others are renamed, and no
+// journal is left for every later run to fail on.
+TEST_F(RunRenamePassTest, BaseThatCannotMoveIsFoundBeforeAnythingMoves) {
+  fakefs::FailOn(Op::kCheckMovable, "C:\\MAIL\\AUTO0001.sqi", fakefs::kReadOnly);
+  rename_pass::Preview preview;
+  ASSERT_EQ(0, rename_pass::PreviewRenamePass(&preview));
+  EXPECT_EQ(std::vector<rename_pass::Kept>{rename_pass::Kept::kUnmovable},
+            preview.kept);
+  EXPECT_STREQ("file held or read-only",
+               rename_pass::KeptText(rename_pass::Kept::kUnmovable));
+  rename_pass::RunRenamePass();
+  EXPECT_EQ(0, textio::ReadAndClearFailure());
+  EXPECT_EQ("EchoArea FIDO.SUPPORT C:\\MAIL\\AUTO0001 -$\r\n"
+            "EchoArea LOCAL.TEST C:\\MAIL\\LOCAL.TEST\r\n",
+            fakefs::FileContents(kCfg));
+  for (const char* ext : kExts)
+    EXPECT_EQ(ext, fakefs::FileContents(std::string("C:\\MAIL\\AUTO0001") + ext));
+  EXPECT_EQ("local", fakefs::FileContents("C:\\MAIL\\LOCAL.TEST.sqd"));
+  EXPECT_EQ("C:\\MAIL\\AUTO0001 -> FIDO.SUPPORT :Not renamed\r\n"
+            "C:\\MAIL\\AUTO0002 -> LOCAL.TEST :Renamed 1 files\r\n",
+            fakefs::ConsoleOutput());
+  EXPECT_FALSE(fakefs::HasFile(kJournal));
+  for (const std::string& entry : fakefs::Journal())
+    EXPECT_EQ(std::string::npos, entry.find("AUTO0001"));
+}
+
 TEST_F(RunRenamePassTest, FailedMoveLeavesThatAreaOnItsOldBase) {
   fakefs::FailOn(Op::kLink, "C:\\MAIL\\AUTO0001.sql", 13);
   fakefs::FailOn(Op::kMove, "C:\\MAIL\\AUTO0001.sql", 13);
@@ -418,6 +446,9 @@ TEST_F(RunRenamePassTest, OpeningFailuresEndWithTheirCodes) {
        [] { fakefs::SetFile(kTemp, kConfig); }, "04"},
       {"configuration left alone", kCfg,
        [] { fakefs::FailOn(Op::kCheckWritable, kCfg, 13); }, "04"},
+      {"configuration held open by another program", kCfg,
+       [] { fakefs::FailOn(Op::kCheckReplaceable, kCfg, fakefs::kHeldOpen); },
+       "04"},
       {"another run holds the lock too long", kCfg,
        [] { fakefs::FailOn(Op::kLock, "", fakefs::kLockBusy); }, "04"},
   };

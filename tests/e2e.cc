@@ -4,11 +4,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -187,6 +190,92 @@ Result Scratch::Run(const std::string& program,
   ::unlink(capturedErr.c_str());
   ::unlink(input.c_str());
   return result;
+}
+
+Background::Background(const Scratch& dir, const std::string& program,
+                       const std::vector<std::string>& args) {
+  std::vector<std::string> command = Command(program);
+  command.insert(command.end(), args.begin(), args.end());
+  int in[2];
+  int out[2];
+  // Close-on-exec, so that no program started meanwhile keeps a pipe open.
+  if (::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (::pipe2(out, O_CLOEXEC) != 0) {
+    ::close(in[0]);
+    ::close(in[1]);
+    throw std::runtime_error("pipe failed");
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::dup2(in[0], 0) < 0 || ::dup2(out[1], 1) < 0 ||
+        ::chdir(dir.Dir().c_str()) != 0)
+      ::_exit(127);
+    ::alarm(120);  // a holder left waiting must not outlive its test
+    std::vector<char*> argv;
+    for (std::string& a : command) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  pid_ = pid;
+  input_ = in[1];
+  output_ = out[0];
+  if (pid < 0) Finish();
+}
+
+Background::~Background() { Finish(); }
+
+std::string Background::ReadLine(int seconds) {
+  const auto until =
+      std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    const std::size_t end = read_.find('\n');
+    if (end != std::string::npos) {
+      std::string line = read_.substr(0, end);
+      read_.erase(0, end + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (output_ < 0 || left.count() <= 0) return "";
+    pollfd ready = {output_, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buffer[256];
+    const ssize_t got = ::read(output_, buffer, sizeof buffer);
+    if (got <= 0) return "";
+    read_.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+void Background::Send(const std::string& line) {
+  const std::string text = line + "\n";
+  if (input_ < 0) return;
+  // A program that has ended already reads nothing more, and its pipe's
+  // signal must not end the test.
+  struct sigaction ignore = {};
+  struct sigaction previous = {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &previous);
+  const ssize_t written = ::write(input_, text.data(), text.size());
+  ::sigaction(SIGPIPE, &previous, nullptr);
+  (void)written;
+}
+
+int Background::Finish() {
+  if (input_ >= 0) ::close(input_);
+  input_ = -1;
+  if (pid_ > 0) {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    pid_ = -1;
+  }
+  if (output_ >= 0) ::close(output_);
+  output_ = -1;
+  return exitCode_;
 }
 
 std::string Params(

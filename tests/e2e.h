@@ -76,6 +76,37 @@ class Scratch {
   std::string dir_;
 };
 
+// A program of the build started in the background in a directory, found
+// and started as Scratch::Run starts a plug-in, with a pipe to its standard
+// input and one from its standard output: another program of the node that
+// holds a file while a plug-in runs.
+class Background {
+ public:
+  Background(const Scratch& dir, const std::string& program,
+             const std::vector<std::string>& args);
+  ~Background();  // Finish, unless done
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  // The next line it prints, without its line end; empty when it ends, or
+  // `seconds` pass, first.
+  std::string ReadLine(int seconds = 30);
+
+  // Writes a line, with its LF, to its standard input.
+  void Send(const std::string& line);
+
+  // Closes its standard input and waits for it to end: its exit code, or
+  // -1 when it was killed.
+  int Finish();
+
+ private:
+  int pid_ = -1;
+  int input_ = -1;     // the writing end of its standard input
+  int output_ = -1;    // the reading end of its standard output
+  std::string read_;   // what it printed past the lines taken so far
+  int exitCode_ = -1;
+};
+
 // A parameter file of "key=value" lines, each ending with CR LF.
 std::string Params(const std::vector<std::pair<std::string, std::string>>& kv);
 

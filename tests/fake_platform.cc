@@ -224,6 +224,18 @@ int CheckWritable(const std::string& path) {
   return Injected(Op::kCheckWritable, path);
 }
 
+int CheckReplaceable(const std::string& path) {
+  return Injected(Op::kCheckReplaceable, path);
+}
+
+int CheckMovable(const std::string& path) {
+  return Injected(Op::kCheckMovable, path);
+}
+
+int ReadOnlyError() { return kReadOnly; }
+
+int HeldOpenError() { return kHeldOpen; }
+
 int LockDirectoryOf(const std::string& path, int, Handle* lock) {
   *lock = kNoHandle;
   if (int error = Injected(Op::kLock, path)) return error;

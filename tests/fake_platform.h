@@ -16,7 +16,7 @@ namespace fakefs {
 enum class Op { kOpenRead, kOpenWrite, kRead, kWrite, kSync, kClose, kDelete,
                 kMove, kLink, kReplace, kSyncDirectory, kConsoleWrite,
                 kReadInput, kRandom, kKeepOwner, kInspect, kCheckWritable,
-                kLock, kList };
+                kLock, kList, kCheckReplaceable, kCheckMovable };
 
 // Forgets every file, failure, journal entry, console byte and draw.
 void Reset();
@@ -72,6 +72,8 @@ constexpr int kNoEntry = 2;
 constexpr int kExists = 17;
 constexpr int kLinkUnsupported = 1;
 constexpr int kLockBusy = 11;
+constexpr int kReadOnly = 30;
+constexpr int kHeldOpen = 26;
 
 }  // namespace fakefs
 
