@@ -224,6 +224,62 @@ TEST(ListedFiles, BothNamesOfEveryPlannedFile) {
   }
 }
 
+// Show when the journal's name is taken for a run on squish.cfg: by any
+// file Recover would not mend for it, so that no base moves unjournaled.
+TEST(JournalName, TakenByWhatIsNoJournalOfThisConfiguration) {
+  struct Row {
+    const char* what;
+    std::function<void()> make;
+    bool taken;
+  };
+  const Row kRows[] = {
+      {"nothing there", [] {}, false},
+      {"its own journal", [] { fakefs::SetFile(kJournal, JournalText()); }, false},
+      {"its own, cut short", [] { fakefs::SetFile(kJournal, "Movionsmith jou"); },
+       false},
+      {"a sysop's file", [] { fakefs::SetFile(kJournal, "notes\r\n"); }, true},
+      {"a journal that says it is point.cfg's",
+       [] { fakefs::SetFile(kJournal, JournalText("point.cfg")); }, true},
+      {"the earlier format under the new name",
+       [] { fakefs::SetFile(kJournal, SharedText()); }, true},
+      {"a name that cannot be looked at",
+       [] {
+         fakefs::SetFile(kJournal, JournalText());
+         fakefs::FailOn(Op::kInspect, kJournal, 13);
+       },
+       true},
+      {"a journal that cannot be read",
+       [] {
+         fakefs::SetFile(kJournal, JournalText());
+         fakefs::FailOn(Op::kRead, kJournal, 5);
+       },
+       true},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.what);
+    fakefs::Reset();
+    row.make();
+    EXPECT_EQ(row.taken, journal::NameTaken(kConfig));
+  }
+}
+
+// Show that a journal cut short, which Recover removes, keeps the run
+// from going on when it cannot be removed.
+TEST(Recover, ACutJournalThatCannotBeRemoved) {
+  for (const std::string& text : {std::string("Movionsmith jou"),
+                                  JournalText().substr(0, 60)}) {
+    SCOPED_TRACE(text);
+    fakefs::Reset();
+    fakefs::SetFile(kJournal, text);
+    fakefs::FailOn(Op::kDelete, kJournal, 5);
+    const journal::Recovered recovered =
+        journal::Recover(kConfig, Naming("C:\\MAIL\\AUTO0001"));
+    EXPECT_EQ(5, recovered.error);
+    EXPECT_EQ(kJournal, recovered.stuck);
+    EXPECT_TRUE(fakefs::HasFile(kJournal));
+  }
+}
+
 TEST(JournalPath, NamedAfterItsConfiguration) {
   EXPECT_EQ("C:\\NODE\\squish.cfg.pmovion.jnl", journal::PathFor(kConfig));
   EXPECT_EQ("C:\\NODE\\point.cfg.pmovion.jnl",

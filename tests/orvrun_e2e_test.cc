@@ -248,6 +248,19 @@ TEST(Orvrun, FailuresAreSaidInWordsWithTheirStatus) {
       {"a list that would overwrite the node's own",
        {"blurbo", "--config", "squish.cfg", "--list", "other.na"}, 8,
        {"blurbor.dsc stands already; orvrun does not overwrite it"}},
+      {"a list that cannot be read",
+       {"blurbo", "--config", "squish.cfg", "--list", "mail"}, 8,
+       {"orvrun: cannot read the description list ", "mail: "}},
+      {"a plug-in that cannot be started",
+       {"blurbo", "--config", "squish.cfg", "--list", "echo.na", "--plugin",
+        "echo.na"},
+       8, {"orvrun: cannot start ", "echo.na: "}},
+      {"an undo with no file named", {"pmovion", "--undo"}, 8,
+       {"orvrun: not undone: name the configuration (--config)\n"}},
+      {"an undo of a run never made",
+       {"sweepo", "--include", "goldarea.inc", "--undo"}, 8,
+       {"orvrun: not undone: no run of sweepo through orvrun on ",
+        "goldarea.inc is recorded"}},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
@@ -308,6 +321,40 @@ TEST(Orvrun, FailedRunsSayWhetherTheFileChanged) {
                          "); the include file is unchanged"))
       << run.err;
   EXPECT_EQ(kInclude, full.Read("goldarea.inc"));
+
+  // A full disk under pmovion's temporary file: the run ends with no code,
+  // every base back under its old name.
+  struct Row {
+    const char* what;
+    Args args;
+    const char* failing;  // the file whose writes fail
+    int status;
+    const char* said;
+  };
+  const Row kRows[] = {
+      {"pmovion", {"pmovion", "--config", "squish.cfg", "--dot", "_"},
+       "squish_.cfg.tmp", 6,
+       "pmovion: ended by an I/O error; the configuration is unchanged\n"},
+      // orvrun's own copy of the list: its part fails, the plug-in never runs.
+      {"the list's copy", {"blurbo", "--config", "squish.cfg", "--list", "echo.na"},
+       "blurbor.dsc", 8, "orvrun: cannot copy the description list to "},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.what);
+    e2e::Scratch disk;
+    MakeNode(disk);
+    const Tree before = disk.Tree();
+    e2e::RunOptions failing;
+    failing.args = row.args;
+    failing.captureErr = true;
+    failing.failWritesTo = row.failing;
+    const e2e::Result failed = disk.Run("orvrun", failing);
+    EXPECT_EQ(row.status, failed.exitCode);
+    EXPECT_NE(std::string::npos, Unix(failed.err).find(row.said)) << failed.err;
+    Tree after = disk.Tree();
+    after.erase(row.failing);
+    EXPECT_EQ(before, after);
+  }
 }
 
 TEST(Orvrun, WorkingDirectoryKeepAndHelp) {

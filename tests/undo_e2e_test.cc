@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -255,6 +256,59 @@ TEST(UndoRecords, OnlyAWholeRecordIsUndone) {
     EXPECT_EQ(8, run.exitCode);
     EXPECT_NE(std::string::npos, Unix(run.err).find(row.said)) << run.err;
     EXPECT_EQ(before, node.Tree());
+  }
+  // What no longer fits the record is refused, and nothing changes.
+  const auto workdirOf = [](const std::string& text) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("workdir\t", 0) == 0) return line.substr(8);
+    return std::string();
+  };
+  struct Refusal {
+    const char* what;
+    std::function<void(const e2e::Scratch&, const std::string& record)> spoil;
+    const char* said;
+  };
+  const Refusal kRefusals[] = {
+      {"a record of another file",
+       [](const e2e::Scratch& s, const std::string& r) {
+         s.Write("squish.cfg.pmovion.undo",
+                 e2e::ReplaceAll(r, "squish.cfg\n", "point.cfg\n"));
+       },
+       "is not a whole record of this run"},
+      {"a working directory that is gone",
+       [&workdirOf](const e2e::Scratch& s, const std::string& r) {
+         const std::string dir = workdirOf(r);
+         s.Write("squish.cfg.pmovion.undo",
+                 e2e::ReplaceAll(r, "workdir\t" + dir, "workdir\t" + dir + "\\gone"));
+       },
+       "where that run was: "},
+      {"an old name someone took",
+       [](const e2e::Scratch& s, const std::string&) {
+         s.Write("mail/auto0001.sqd", "a new base");
+       },
+       "auto0001.sqd stands already"},
+      {"a backup that changed",
+       [](const e2e::Scratch& s, const std::string&) {
+         for (const auto& [name, bytes] : s.Tree())
+           if (std::regex_match(name, std::regex("squish\\.cfg\\..?\\.bak")))
+             s.Write(name, bytes + "; edited\r\n");
+       },
+       "is missing or has changed"},
+  };
+  for (const Refusal& refusal : kRefusals) {
+    SCOPED_TRACE(refusal.what);
+    e2e::Scratch again;
+    MakeNode(again);
+    ASSERT_EQ(0, Orvrun(again, {"pmovion", "--config", "squish.cfg", "--dot", "_"})
+                     .exitCode);
+    refusal.spoil(again, again.Read("squish.cfg.pmovion.undo"));
+    const Tree before = again.Tree();
+    const e2e::Result refused =
+        Orvrun(again, {"pmovion", "--config", "squish.cfg", "--undo"});
+    EXPECT_EQ(8, refused.exitCode);
+    EXPECT_NE(std::string::npos, Unix(refused.err).find(refusal.said)) << refused.err;
+    EXPECT_EQ(before, again.Tree());
   }
   // The whole record is undone, once; then there is nothing to undo.
   node.Write("squish.cfg.pmovion.undo", whole);
