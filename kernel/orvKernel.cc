@@ -23,14 +23,14 @@ void ResetPluginParams(const Params& values, const std::string& pluginStem) {
   stem = pluginStem;
 }
 
-bool StoreParam(Params& params, const std::string& key,
+bool StoreParam(Params& into, const std::string& key,
                 const std::string& value) {
-  std::string* const texts[] = {&params.Edit1, &params.Edit2, &params.Edit3,
-                                &params.Edit4, &params.SquishPath};
+  std::string* const texts[] = {&into.Edit1, &into.Edit2, &into.Edit3,
+                                &into.Edit4, &into.SquishPath};
   const char* const textKeys[] = {"Edit1", "Edit2", "Edit3", "Edit4",
                                   "SquishPath"};
-  bool* const flags[] = {&params.Check1, &params.Check2, &params.Check3,
-                         &params.Check4};
+  bool* const flags[] = {&into.Check1, &into.Check2, &into.Check3,
+                         &into.Check4};
   const char* const flagKeys[] = {"Check1", "Check2", "Check3", "Check4"};
   for (std::size_t i = 0; i < std::size(textKeys); ++i)
     if (key == textKeys[i]) {
@@ -45,7 +45,7 @@ bool StoreParam(Params& params, const std::string& key,
   if (key != "Radio") return false;
   std::int32_t radio = 0;
   if (!cfgfile::ParseInteger(value, &radio)) radio = 0;
-  params.Radio = static_cast<std::int16_t>(static_cast<std::uint16_t>(radio));
+  into.Radio = static_cast<std::int16_t>(static_cast<std::uint16_t>(radio));
   return true;
 }
 

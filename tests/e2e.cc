@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -120,6 +121,25 @@ std::map<std::string, std::string> Scratch::Tree() const {
 
 Result Scratch::Run(const std::string& program,
                     const RunOptions& options) const {
+  Result result = RunOnce(program, options);
+  // Now and then, on a loaded machine, Wine ends a program it was to start
+  // with exit code 1 before the program has printed a byte. None of ours
+  // ends so: a plug-in prints its banner first, and orvrun says why it
+  // fails. Such a start is made again, and the log says so.
+  for (int retry = 0; retry < 2 && UnderRunner() && result.exitCode == 1 &&
+                      options.stdoutPath.empty() && result.out.empty() &&
+                      result.err.empty();
+       ++retry) {
+    std::fprintf(stderr, "e2e: %s under the runner ended at once with exit "
+                         "code 1 and no output; started again\n",
+                 program.c_str());
+    result = RunOnce(program, options);
+  }
+  return result;
+}
+
+Result Scratch::RunOnce(const std::string& program,
+                        const RunOptions& options) const {
   std::vector<std::string> traced = options.strace;
   if (!options.failWritesTo.empty()) {
     const std::string writes = "write,pwrite64,writev,pwritev";

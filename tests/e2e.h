@@ -73,6 +73,8 @@ class Scratch {
   Result Run(const std::string& program, const RunOptions& options = {}) const;
 
  private:
+  Result RunOnce(const std::string& program, const RunOptions& options) const;
+
   std::string dir_;
 };
 
