@@ -95,8 +95,8 @@ void SyncDirectory(const std::string& dir) {
 
 // A new file of `bytes` bytes of text, on disk when this returns.
 void WriteFile(const std::string& path, std::size_t bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                        0644);
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) Fail("write", path);
   std::string block;
   while (block.size() < kBlock)
@@ -127,8 +127,8 @@ Moves WriteJournal(const std::string& list, const std::string& path) {
                        text.substr(blank + 1, end - blank - 1));
     at = end + 1;
   }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                        0600);
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) Fail("journal", path);
   for (std::size_t at = 0; at < text.size(); at += kBlock)
     WriteAll(fd, text.data() + at, std::min(kBlock, text.size() - at), path);

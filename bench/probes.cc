@@ -68,8 +68,9 @@ void Row(const std::string& name, const std::vector<std::string>& tags) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::printf("| tags | keys | found: mean | found: longest | lacking: mean"
-              " | lacking: longest |\n|---|--:|--:|--:|--:|--:|\n");
+  std::printf(
+      "| tags | keys | found: mean | found: longest | lacking: mean"
+      " | lacking: longest |\n|---|--:|--:|--:|--:|--:|\n");
   if (argc < 2) {
     std::vector<std::string> family;
     for (int i = 0; i < 200000; ++i)

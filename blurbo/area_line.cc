@@ -33,9 +33,9 @@ bool StartsFolded(std::string_view text, std::string_view upper) {
 // scan of the line's dashes for all of them, instead of an upper-cased
 // copy of the line and a search per option.
 struct OptionMarks {
-  bool listsLinks = false;          // "-A " or "-B ": a fidoconfig line
-  std::size_t dashD = kNone;        // the first "-D "
-  std::size_t dollarN = kNone;      // the first "-$N"
+  bool listsLinks = false;      // "-A " or "-B ": a fidoconfig line
+  std::size_t dashD = kNone;    // the first "-D "
+  std::size_t dollarN = kNone;  // the first "-$N"
 };
 
 OptionMarks FindOptions(std::string_view line) {
@@ -130,8 +130,8 @@ std::size_t DashDPlace(const std::string& line, std::size_t removedAt) {
 
 }  // namespace
 
-void RewriteAreaLine(std::string_view line, bool replace,
-                     bool tagAsDescription, AreaLine& out) {
+void RewriteAreaLine(std::string_view line, bool replace, bool tagAsDescription,
+                     AreaLine& out) {
   out.isArea = false;
   out.tag = {};
   out.line = line;
@@ -141,8 +141,7 @@ void RewriteAreaLine(std::string_view line, bool replace,
 
   const OptionMarks marks = FindOptions(line);
   const Style style = marks.listsLinks ? Style::kDashD : Style::kDollarN;
-  const std::size_t old =
-      style == Style::kDashD ? marks.dashD : marks.dollarN;
+  const std::size_t old = style == Style::kDashD ? marks.dashD : marks.dollarN;
   std::string_view description = FindDescription(out.tag);
   if (old != kNone && (description.empty() || !replace)) return;
   // The tag stands in only where the line has no description at all.
@@ -154,8 +153,8 @@ void RewriteAreaLine(std::string_view line, bool replace,
   std::string& text = out.rewritten;
   text.assign(line);
   if (old != kNone) RemoveOption(text, old, style);
-  const std::size_t at = style == Style::kDashD ? DashDPlace(text, old)
-                                                : DollarNPlace(text, old);
+  const std::size_t at =
+      style == Style::kDashD ? DashDPlace(text, old) : DollarNPlace(text, old);
   if (at == kNone) return;
   // One opening for the whole option, filled in place: the line moves once.
   const std::string_view opening = style == Style::kDashD ? " -d \"" : " -$n\"";

@@ -23,8 +23,8 @@ struct AreaLine {
 // for a description the list does not give. Every other line, and an area
 // line that gets no option, comes back unchanged. `out.tag` and `out.line`
 // may point into `line`, which must outlive them. Touches no file.
-void RewriteAreaLine(std::string_view line, bool replace,
-                     bool tagAsDescription, AreaLine& out);
+void RewriteAreaLine(std::string_view line, bool replace, bool tagAsDescription,
+                     AreaLine& out);
 
 }  // namespace blurbo
 

@@ -43,11 +43,13 @@ TEST_F(RewriteAreaLineTest, TypicalLines) {
        "EchoArea NET.TALK D:\\Msg\\Talk -$ -$n\"Old text\" 1:2/3"},
       // 3. -d style, no description yet
       {"EchoArea LOCAL.CHAT D:\\Msg\\Chat -b Squish -a 1:2/3", false, false,
-       "EchoArea LOCAL.CHAT D:\\Msg\\Chat  -d \"Local chat\" -b Squish -a 1:2/3"},
+       "EchoArea LOCAL.CHAT D:\\Msg\\Chat  -d \"Local chat\" -b Squish -a "
+       "1:2/3"},
       // 4. -d style, a description there, replaced in front of the options
       {"EchoArea LOCAL.CHAT D:\\Msg\\Chat -b Squish -d \"Old text\" -a 1:2/3",
        true, false,
-       "EchoArea LOCAL.CHAT D:\\Msg\\Chat  -d \"Local chat\" -b Squish  -a 1:2/3"},
+       "EchoArea LOCAL.CHAT D:\\Msg\\Chat  -d \"Local chat\" -b Squish  -a "
+       "1:2/3"},
       {"EchoArea LOCAL.CHAT D:\\Msg\\Chat -b Squish -d \"Old text\" -a 1:2/3",
        false, true,
        "EchoArea LOCAL.CHAT D:\\Msg\\Chat -b Squish -d \"Old text\" -a 1:2/3"},
@@ -90,7 +92,8 @@ TEST_F(RewriteAreaLineTest, DecisionTable) {
        "EchoArea QUOTE.ME D:\\T -$  -$n\"Say \"hi\"\" 1:2/3"},
       // a tab after -d hides the option, so a second one goes in
       {"EchoArea LOCAL.CHAT D:\\T -b Squish -d\t\"Old\" -a 1:2/3", true, false,
-       "EchoArea LOCAL.CHAT D:\\T  -d \"Local chat\" -b Squish -d\t\"Old\" -a 1:2/3"},
+       "EchoArea LOCAL.CHAT D:\\T  -d \"Local chat\" -b Squish -d\t\"Old\" -a "
+       "1:2/3"},
       // -a and -b make the -d style in any case, also inside a path
       {"EchoArea NET.TALK D:\\T-A -$ 1:2/3", false, false,
        "EchoArea NET.TALK D:\\T-A  -d \"General talk\" -$ 1:2/3"},
@@ -154,7 +157,11 @@ TEST_F(RewriteAreaLineTest, LongLinesKeepEveryByte) {
 }
 
 TEST_F(RewriteAreaLineTest, WhatIsAnAreaLineAndItsTag) {
-  struct Recognition { std::string line; bool isArea; std::string tag; };
+  struct Recognition {
+    std::string line;
+    bool isArea;
+    std::string tag;
+  };
   const Recognition kRows[] = {
       {"EchoArea NET.TALK D:\\T -$", true, "NET.TALK"},
       {"echoarea net.talk D:\\T -$", true, "net.talk"},

@@ -22,9 +22,9 @@ namespace {
 const char kListName[] = "blurbor.dsc";
 constexpr std::size_t kDescriptionLimit = 255;
 
-std::string listText;                // every line, its line end dropped
-std::vector<std::size_t> lineEnds;   // where each line ends in listText
-folded_index::FoldedIndex tags;      // each tag's first line
+std::string listText;               // every line, its line end dropped
+std::vector<std::size_t> lineEnds;  // where each line ends in listText
+folded_index::FoldedIndex tags;     // each tag's first line
 
 std::string_view LineAt(std::size_t i) {
   const std::size_t start = i == 0 ? 0 : lineEnds[i - 1];

@@ -26,21 +26,24 @@ TEST(FindDescription, FirstEntryOfTheTagDecides) {
       "TABS\t\tTabbed text \t ",
       kLong,
   });
-  struct Row { std::string tag; std::string description; };
+  struct Row {
+    std::string tag;
+    std::string description;
+  };
   const Row kRows[] = {
-      {"NET.TALK", "General talk"},       // blanks after the tag are not kept
-      {"net.talk", "General talk"},       // a-z folded, first of two entries
+      {"NET.TALK", "General talk"},  // blanks after the tag are not kept
+      {"net.talk", "General talk"},  // a-z folded, first of two entries
       {"LOCAL.CHAT", "Local chat"},
-      {"NET.TEST", ""},                   // a tag alone gives none; the later
-      {"net.test", ""},                   //   entry with text is not consulted
-      {"\xE0\xE1", "National tag"},       // other bytes match exactly...
-      {"\xC0\xC1", ""},                   // ...and are never folded
-      {"INDENTED", "Indented text"},      // taken after the tag where it stands
-      {"TABS", "Tabbed text"},            // tabs at either end go
-      {"LONG", std::string(254, 'x')},    // 255 after the tag, blank included
-      {"NET", ""},                        // a prefix of a tag is no match
-      {"NET.TALK.X", ""},                 // nor is a longer tag
-      {"", ""},                           // an empty tag, though an empty line is listed
+      {"NET.TEST", ""},                 // a tag alone gives none; the later
+      {"net.test", ""},                 //   entry with text is not consulted
+      {"\xE0\xE1", "National tag"},     // other bytes match exactly...
+      {"\xC0\xC1", ""},                 // ...and are never folded
+      {"INDENTED", "Indented text"},    // taken after the tag where it stands
+      {"TABS", "Tabbed text"},          // tabs at either end go
+      {"LONG", std::string(254, 'x')},  // 255 after the tag, blank included
+      {"NET", ""},                      // a prefix of a tag is no match
+      {"NET.TALK.X", ""},               // nor is a longer tag
+      {"", ""},  // an empty tag, though an empty line is listed
       {"UNKNOWN", ""},
   };
   for (const Row& row : kRows) {
@@ -65,15 +68,23 @@ class ReadDescriptionListTest : public ::testing::Test {
 };
 
 TEST_F(ReadDescriptionListTest, OneEntryPerLineExactlyAsRead) {
-  struct Row { const char* name; std::string file; Entries entries; };
+  struct Row {
+    const char* name;
+    std::string file;
+    Entries entries;
+  };
   const Row kRows[] = {
       {"empty file", "", {}},
-      {"CR LF", "NET.TALK  General talk\r\nnet.test\r\n",
+      {"CR LF",
+       "NET.TALK  General talk\r\nnet.test\r\n",
        {"NET.TALK  General talk", "net.test"}},
       {"LF, blanks kept", " A  x \n\nB\n", {" A  x ", "", "B"}},
       {"lone CR dropped", "A\rB\r\nC\n", {"AB", "C"}},
       {"no final line end", "A\nB", {"A", "B"}},
-      {"Ctrl-Z ends it", "A\r\n\x1a" "B\r\n", {"A"}},
+      {"Ctrl-Z ends it",
+       "A\r\n\x1a"
+       "B\r\n",
+       {"A"}},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
@@ -97,7 +108,8 @@ TEST_F(ReadDescriptionListTest, MissingFileEndsTheRunWith05) {
   orvKernel::ResetPluginParams({}, "Blurbor");
   EXPECT_EXIT(
       {
-        fakefs::ReportAtExit([] { return fakefs::MarkerReport("Blurbor.End"); });
+        fakefs::ReportAtExit(
+            [] { return fakefs::MarkerReport("Blurbor.End"); });
         blurbo::ReadDescriptionList();
       },
       ::testing::ExitedWithCode(100), "marker 05");

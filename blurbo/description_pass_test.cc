@@ -17,7 +17,10 @@ using fakefs::Op;
 using Journal = std::vector<std::string>;
 
 TEST(DescriptionPassNames, BackupBesideTheConfiguration) {
-  struct Row { const char* path; const char* backup; };
+  struct Row {
+    const char* path;
+    const char* backup;
+  };
   const Row kRows[] = {
       {"C:\\NODE\\squish.cfg", "C:\\NODE\\squish.cfg.areas7.bak"},
       // a drive's root keeps its separator, so plain joining doubles it
@@ -61,7 +64,10 @@ class DescriptionPassTest : public ::testing::Test {
 };
 
 TEST_F(DescriptionPassTest, NewFileTakesThePlaceTheOldOneKeepsABackup) {
-  struct Row { std::uint32_t draw; std::string backup; };
+  struct Row {
+    std::uint32_t draw;
+    std::string backup;
+  };
   const Row kRows[] = {
       {0, "C:\\NODE\\squish.cfg.areas1.bak"},   // the first of the alphabet
       {34, "C:\\NODE\\squish.cfg.areasz.bak"},  // its last
@@ -76,9 +82,10 @@ TEST_F(DescriptionPassTest, NewFileTakesThePlaceTheOldOneKeepsABackup) {
     EXPECT_EQ(kNew, fakefs::FileContents(kConfig));
     EXPECT_EQ(kOld, fakefs::FileContents(row.backup));
     EXPECT_FALSE(fakefs::HasFile(kTemp));
-    EXPECT_EQ((Journal{"create " + kTemp, "link " + kConfig + " -> " + row.backup,
-                       "replace " + kTemp + " -> " + kConfig}),
-              fakefs::Journal());
+    EXPECT_EQ(
+        (Journal{"create " + kTemp, "link " + kConfig + " -> " + row.backup,
+                 "replace " + kTemp + " -> " + kConfig}),
+        fakefs::Journal());
     EXPECT_EQ("reading descriptions...\r\nEcho:NET.TALK\r\n",
               fakefs::ConsoleOutput());
     EXPECT_TRUE(blurbo::DescriptionList().empty());  // released
@@ -103,7 +110,11 @@ TEST_F(DescriptionPassTest, EveryAreaIsPrintedInFileOrder) {
 // the configuration's place: the old file stays, the new text stays in the
 // temporary file, and the failure is left for the end of the run.
 TEST_F(DescriptionPassTest, FailedStepLeavesTheConfigurationInPlace) {
-  struct Row { const char* name; Op op; std::string path; };
+  struct Row {
+    const char* name;
+    Op op;
+    std::string path;
+  };
   const Row kRows[] = {
       {"read of the configuration", Op::kRead, kConfig},
       {"close of the configuration", Op::kClose, kConfig},
@@ -128,8 +139,7 @@ TEST_F(DescriptionPassTest, FailedStepLeavesTheConfigurationInPlace) {
 // ends the run there with the error exit, before any rename.
 TEST_F(DescriptionPassTest, PendingFailureMetByTheConsoleEndsTheRun) {
   fakefs::FailOn(Op::kRead, "blurbor.dsc", 5);
-  EXPECT_EXIT(blurbo::RunDescriptionPass(), ::testing::ExitedWithCode(5),
-              "");
+  EXPECT_EXIT(blurbo::RunDescriptionPass(), ::testing::ExitedWithCode(5), "");
 }
 
 // Show that a backup name taken already fails no run: the draw is among

@@ -91,21 +91,26 @@ bool ParseInteger(const std::string& text, std::int32_t* value) {
     if (!ParseDigits(text, 1, 10, SIZE_MAX,
                      negative ? kMaxPositive + 1 : kMaxPositive, &magnitude))
       return false;
-    *value = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
-                      : static_cast<std::int32_t>(magnitude);
+    *value =
+        negative
+            ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
+            : static_cast<std::int32_t>(magnitude);
     return true;
   }
   std::size_t hexStart = 0;
   if (text[0] == '$' || text[0] == 'x' || text[0] == 'X')
     hexStart = 1;
-  else if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+  else if (text.size() >= 2 && text[0] == '0' &&
+           (text[1] == 'x' || text[1] == 'X'))
     hexStart = 2;
   if (hexStart != 0) {
-    if (!ParseDigits(text, hexStart, 16, 8, UINT32_MAX, &magnitude)) return false;
+    if (!ParseDigits(text, hexStart, 16, 8, UINT32_MAX, &magnitude))
+      return false;
     *value = static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
     return true;
   }
-  if (!ParseDigits(text, 0, 10, SIZE_MAX, kMaxPositive, &magnitude)) return false;
+  if (!ParseDigits(text, 0, 10, SIZE_MAX, kMaxPositive, &magnitude))
+    return false;
   *value = static_cast<std::int32_t>(magnitude);
   return true;
 }

@@ -8,7 +8,11 @@
 namespace {
 
 TEST(ParseInteger, WholeTextInOneOfTheForms) {
-  struct Row { const char* text; bool valid; std::int32_t value; };
+  struct Row {
+    const char* text;
+    bool valid;
+    std::int32_t value;
+  };
   const Row kRows[] = {
       {"42", true, 42},
       {"+7", true, 7},
@@ -22,22 +26,22 @@ TEST(ParseInteger, WholeTextInOneOfTheForms) {
       {"2147483647", true, 2147483647},
       {"-2147483648", true, INT32_MIN},
       {"+2147483647", true, 2147483647},
-      {"$FFFFFFFF", true, -1},                // top bit set reads negative
+      {"$FFFFFFFF", true, -1},  // top bit set reads negative
       {"$80000000", true, INT32_MIN},
-      {"$000000000000001", true, 1},          // leading zeros are not significant
+      {"$000000000000001", true, 1},  // leading zeros are not significant
       {"$7fffFFFF", true, 2147483647},
       {"0", true, 0},
-      {"2147483648", false, 0},               // past the unsigned decimal range
+      {"2147483648", false, 0},  // past the unsigned decimal range
       {"+2147483648", false, 0},
       {"-2147483649", false, 0},
-      {"$100000000", false, 0},               // nine significant digits
-      {"-$1", false, 0},                      // no sign before a prefix
+      {"$100000000", false, 0},  // nine significant digits
+      {"-$1", false, 0},         // no sign before a prefix
       {"+0x1", false, 0},
-      {"12a", false, 0},                      // trailing character
+      {"12a", false, 0},  // trailing character
       {"1 ", false, 0},
       {"", false, 0},
-      {"-", false, 0},                        // lone sign
-      {"$", false, 0},                        // lone prefix
+      {"-", false, 0},  // lone sign
+      {"$", false, 0},  // lone prefix
       {"0x", false, 0},
       {"$G", false, 0},
       {"99999999999999999999999999", false, 0},
@@ -62,21 +66,25 @@ class KeywordFileTest : public ::testing::Test {
 };
 
 TEST_F(KeywordFileTest, MatchingRuleOfLinesAndValues) {
-  const std::string value300 = std::string(250, 'v') + "     " + std::string(45, 'w');
+  const std::string value300 =
+      std::string(250, 'v') + "     " + std::string(45, 'w');
   ScopedTempDir::Write(
       "k.dat",
-      "  edit1 = value  \r\n"        // the blank is the separator, = starts the value
+      "  edit1 = value  \r\n"  // the blank is the separator, = starts the value
       "Edit1=later line loses\r\n"
-      "Edit2\r\n"                    // as long as the key: no match
-      "Edit2=\r\n"                   // key and separator: empty value
-      "Edit3=" + value300 + "\r\n"
-      "Edit40x\n"                    // a longer word matches: 0 is the separator
-      "Radio=$1F\n"
-      "Last=no line end");
+      "Edit2\r\n"   // as long as the key: no match
+      "Edit2=\r\n"  // key and separator: empty value
+      "Edit3=" +
+          value300 +
+          "\r\n"
+          "Edit40x\n"  // a longer word matches: 0 is the separator
+          "Radio=$1F\n"
+          "Last=no line end");
   ASSERT_TRUE(cfgfile::OpenKeywordFile("k.dat"));
   EXPECT_EQ("= value", cfgfile::ReadKeyString("Edit1"));
   EXPECT_EQ("", cfgfile::ReadKeyString("Edit2"));
-  EXPECT_EQ(std::string(250, 'v'), cfgfile::ReadKeyString("Edit3"));  // cut, then trimmed
+  EXPECT_EQ(std::string(250, 'v'),
+            cfgfile::ReadKeyString("Edit3"));  // cut, then trimmed
   EXPECT_EQ("x", cfgfile::ReadKeyString("Edit4"));
   EXPECT_EQ(31, cfgfile::ReadKeyInteger("Radio"));
   EXPECT_EQ(31, cfgfile::ReadKeyInteger("radio"));  // lookups repeat, any case
@@ -119,9 +127,15 @@ TEST_F(KeywordFileTest, SecondOpenReplacesTheFirst) {
 }
 
 TEST_F(KeywordFileTest, CtrlZAtALineStartEndsTheFile) {
-  ScopedTempDir::Write("k.dat", "Edit1=a\x1a" "b\n\x1a" "Edit2=hidden\n");
+  ScopedTempDir::Write("k.dat",
+                       "Edit1=a\x1a"
+                       "b\n\x1a"
+                       "Edit2=hidden\n");
   ASSERT_TRUE(cfgfile::OpenKeywordFile("k.dat"));
-  EXPECT_EQ("a\x1a" "b", cfgfile::ReadKeyString("Edit1"));  // inside a line it is a byte
+  EXPECT_EQ(
+      "a\x1a"
+      "b",
+      cfgfile::ReadKeyString("Edit1"));  // inside a line it is a byte
   EXPECT_EQ("", cfgfile::ReadKeyString("Edit2"));
 }
 

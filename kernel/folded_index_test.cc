@@ -15,19 +15,22 @@ using folded_index::ProbesOf;
 TEST(FoldedIndex, FindsKeysWithAToZFolded) {
   FoldedIndex index;
   ASSERT_TRUE(index.Insert("fido.sysop", 1));
-  ASSERT_TRUE(index.Insert("", 2));                // the empty name is a key
-  ASSERT_TRUE(index.Insert("\xe0\xe1.net", 3));    // high bytes as they are
+  ASSERT_TRUE(index.Insert("", 2));              // the empty name is a key
+  ASSERT_TRUE(index.Insert("\xe0\xe1.net", 3));  // high bytes as they are
   ASSERT_TRUE(index.Insert(std::string("a\0b", 3), 4));
-  struct Row { std::string key; std::uint32_t value; };
+  struct Row {
+    std::string key;
+    std::uint32_t value;
+  };
   const Row kRows[] = {
-      {"FIDO.SYSOP", 1},                          // a-z folded
+      {"FIDO.SYSOP", 1},  // a-z folded
       {"Fido.Sysop", 1},
-      {"fido.sysop ", FoldedIndex::kNotFound},    // same bytes, not a prefix
+      {"fido.sysop ", FoldedIndex::kNotFound},  // same bytes, not a prefix
       {"fido.syso", FoldedIndex::kNotFound},
       {"", 2},
-      {"\xe0\xe1.NET", 3},                        // only a-z folds
-      {"\xc0\xc1.net", FoldedIndex::kNotFound},   // no code-page folding
-      {std::string("A\0B", 3), 4},                // NUL is a byte like any
+      {"\xe0\xe1.NET", 3},                       // only a-z folds
+      {"\xc0\xc1.net", FoldedIndex::kNotFound},  // no code-page folding
+      {std::string("A\0B", 3), 4},               // NUL is a byte like any
       {"A", FoldedIndex::kNotFound},
   };
   for (const Row& row : kRows) {
@@ -88,11 +91,13 @@ TEST(FoldedIndex, TheFirstValueOfAKeyStays) {
 // walks one: here a found key read ten slots on average, and the longest
 // walk was 541.
 TEST(FoldedIndex, KeepsProbesShortForANumberedFamily) {
-  struct Row { const char* format; };
+  struct Row {
+    const char* format;
+  };
   const Row kRows[] = {
-      {"FIDO.TALK%u"},        // 10 to 15 bytes: a word and an overlapping last
-      {"2435.NODES.%06u"},    // 17 bytes, zero-padded: three words
-      {"T%u"},                // under 8 bytes: the one padded word
+      {"FIDO.TALK%u"},      // 10 to 15 bytes: a word and an overlapping last
+      {"2435.NODES.%06u"},  // 17 bytes, zero-padded: three words
+      {"T%u"},              // under 8 bytes: the one padded word
   };
   constexpr std::uint32_t kKeys = 200000;
   const auto key = [](const Row& row, std::uint32_t i) {

@@ -52,8 +52,9 @@ void CompactBlanks(std::string& line) {
   for (; last - i >= 16; i += 16) {
     const __m128i block =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(block, space), _mm_cmpeq_epi8(block, tab))));
+    const unsigned blanks =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_cmpeq_epi8(block, space), _mm_cmpeq_epi8(block, tab))));
     out -= afterBlank & (blanks & 1);
     const unsigned dropped = blanks & (blanks >> 1);
     if (dropped == 0) {
@@ -71,7 +72,8 @@ void CompactBlanks(std::string& line) {
         unsigned drops = (dropped >> (8 * half)) & 0xFF;
         std::size_t kept = 8;
         while (drops != 0) {
-          const unsigned p = 31 - static_cast<unsigned>(std::countl_zero(drops));
+          const unsigned p =
+              31 - static_cast<unsigned>(std::countl_zero(drops));
           const std::uint64_t below = (std::uint64_t{1} << (8 * p)) - 1;
           word = (word & below) | ((word >> 8) & ~below);
           drops &= ~(1u << p);

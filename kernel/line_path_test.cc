@@ -7,25 +7,30 @@
 namespace {
 
 TEST(CompactBlanks, RunsShrinkToTheirLastCharacter) {
-  struct Row { std::string in, out; };
+  struct Row {
+    std::string in, out;
+  };
   const Row kRows[] = {
-      {"  word \t\t word  ", "word word"},        // the run ends in a space
-      {"  word \t\t\tword  ", "word\tword"},      // the run ends in a TAB
+      {"  word \t\t word  ", "word word"},    // the run ends in a space
+      {"  word \t\t\tword  ", "word\tword"},  // the run ends in a TAB
       {"a \t b", "a b"},
-      {"a \tb", "a\tb"},                          // a space then a TAB leaves the TAB
-      {"a\tb", "a\tb"},                           // a run of one stays
-      {" \t \t ", ""},                            // only blanks
+      {"a \tb", "a\tb"},  // a space then a TAB leaves the TAB
+      {"a\tb", "a\tb"},   // a run of one stays
+      {" \t \t ", ""},    // only blanks
       {"", ""},
-      {"a \v b", "a \v b"},                       // a vertical tab parts two runs
-      {"\r\na  b\r\n", "a b"},                    // other blanks only go at the ends
+      {"a \v b", "a \v b"},     // a vertical tab parts two runs
+      {"\r\na  b\r\n", "a b"},  // other blanks only go at the ends
       {"x   ", "x"},
       // Lines are compacted eight bytes at a time: runs across and within
       // those words, words of blanks only, bytes one bit from a blank.
-      {"EchoArea \tNET.TALK        \t       D:\\T  -$", "EchoArea\tNET.TALK D:\\T -$"},
+      {"EchoArea \tNET.TALK        \t       D:\\T  -$",
+       "EchoArea\tNET.TALK D:\\T -$"},
       {"1234567 \t2345678", "1234567\t2345678"},
       {"1234567  \t\t \t  \t \t  x", "1234567 x"},
-      {"12345678\xa0\x89\x28\x29\xa0\xa0 \x09x", "12345678\xa0\x89\x28\x29\xa0\xa0\tx"},
-      {std::string("ab\0 \0\0  \0cdefghij", 16), std::string("ab\0 \0\0 \0cdefghij", 15)},
+      {"12345678\xa0\x89\x28\x29\xa0\xa0 \x09x",
+       "12345678\xa0\x89\x28\x29\xa0\xa0\tx"},
+      {std::string("ab\0 \0\0  \0cdefghij", 16),
+       std::string("ab\0 \0\0 \0cdefghij", 15)},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.in);
@@ -51,26 +56,30 @@ std::string CompactedByTheRule(const std::string& in) {
 }
 
 TEST(CompactBlanks, AgreesWithTheRuleOnRandomLines) {
-  const char kBytes[] = {' ', '\t', 'a', '\v', '\0', '\xa0', '\x89', '\x29', '-'};
+  const char kBytes[] = {' ',    '\t',   'a',    '\v', '\0',
+                         '\xa0', '\x89', '\x29', '-'};
   std::mt19937 random(7);
   for (int n = 0; n < 20000; ++n) {
     std::string line(random() % 80, ' ');
     for (char& c : line) c = kBytes[random() % sizeof kBytes];
     std::string got = line;
     line_path::CompactBlanks(got);
-    ASSERT_EQ(CompactedByTheRule(line), got) << "line " << ::testing::PrintToString(line);
+    ASSERT_EQ(CompactedByTheRule(line), got)
+        << "line " << ::testing::PrintToString(line);
   }
 }
 
 TEST(FirstWord, LeadingCharactersUpToTheFirstBlank) {
-  struct Row { std::string in, out; };
+  struct Row {
+    std::string in, out;
+  };
   const Row kRows[] = {
       {"  EchoArea\tNET.TALK x", "EchoArea"},
       {"single", "single"},
       {"", ""},
       {" \t ", ""},
-      {"a\x01z", "a"},                 // any control character ends a word
-      {"\xe4\xf6 x", "\xe4\xf6"},       // high bytes are word characters
+      {"a\x01z", "a"},             // any control character ends a word
+      {"\xe4\xf6 x", "\xe4\xf6"},  // high bytes are word characters
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.in);
@@ -79,16 +88,19 @@ TEST(FirstWord, LeadingCharactersUpToTheFirstBlank) {
 }
 
 TEST(ExtractDir, DirectoryPartOfAPath) {
-  struct Row { const char* path; const char* dir; };
+  struct Row {
+    const char* path;
+    const char* dir;
+  };
   const Row kRows[] = {
       {"C:\\NODE\\squish.cfg", "C:\\NODE"},  // no separator at the end
       {"C:\\squish.cfg", "C:\\"},            // a drive keeps its root separator
       {"squish.cfg", ""},                    // no directory at all
       {"\\squish.cfg", ""},                  // its only backslash comes first
       {"C:\\NODE\\", "C:\\NODE"},
-      {"ab\\x", "ab\\"},                     // any two characters get the backslash
+      {"ab\\x", "ab\\"},  // any two characters get the backslash
       {"\\\\srv\\share\\f", "\\\\srv\\share"},
-      {"/srv/fido/squish.cfg", "/srv/fido"}, // '/' separates too
+      {"/srv/fido/squish.cfg", "/srv/fido"},  // '/' separates too
       {"C:/squish.cfg", "C:\\"},
       {"D:\\fido/golded\\golded.inc", "D:\\fido/golded"},
   };
@@ -99,13 +111,16 @@ TEST(ExtractDir, DirectoryPartOfAPath) {
 }
 
 TEST(SiblingPath, FilesBesideAPath) {
-  struct Row { const char* path; const char* sibling; };
+  struct Row {
+    const char* path;
+    const char* sibling;
+  };
   const Row kRows[] = {
       {"C:\\NODE\\squish.cfg", "C:\\NODE\\x.tmp"},
-      {"C:\\squish.cfg", "C:\\\\x.tmp"},      // plain joining doubles it
-      {"\\squish.cfg", "\\x.tmp"},            // the root stays the root
+      {"C:\\squish.cfg", "C:\\\\x.tmp"},  // plain joining doubles it
+      {"\\squish.cfg", "\\x.tmp"},        // the root stays the root
       {"/srv/fido/squish.cfg", "/srv/fido\\x.tmp"},
-      {"squish.cfg", "x.tmp"},                // the current directory
+      {"squish.cfg", "x.tmp"},  // the current directory
       {"", "x.tmp"},
   };
   for (const Row& row : kRows) {

@@ -11,8 +11,8 @@
 namespace orvKernel {
 namespace {
 
-Params params;             // the parameter set of this run
-std::string stem;          // the running plug-in's file name stem
+Params params;     // the parameter set of this run
+std::string stem;  // the running plug-in's file name stem
 
 }  // namespace
 
@@ -67,7 +67,8 @@ void StartPlugin(const plugins::Plugin& plugin, int argc, char** argv) {
 }
 
 void ReadPluginParams() {
-  if (!cfgfile::OpenKeywordFile(stem + ".dat")) FinishPlugin(kParametersNotOpened);
+  if (!cfgfile::OpenKeywordFile(stem + ".dat"))
+    FinishPlugin(kParametersNotOpened);
   for (const char* key : plugins::kParameterKeys)
     StoreParam(params, key, cfgfile::ReadKeyString(key));
   cfgfile::CloseKeywordFile();

@@ -1,10 +1,10 @@
 #include "kernel/orvKernel.h"
-#include "kernel/safe_edit.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "kernel/safe_edit.h"
 #include "kernel/textio.h"
 #include "tests/temp_dir.h"
 
@@ -19,7 +19,8 @@ TEST(SettleBackupName, EveryFreeNameComesUp) {
   for (int i = 0; i < 2000; ++i)
     seen.insert(safe_edit::SettleBackupName(edit, plugins::kPmovion));
   EXPECT_EQ(36u, seen.size());  // every position, the empty one too
-  EXPECT_EQ(0u, seen.count("squish.cfg.q.bak") + seen.count("squish.cfg.r.bak"));
+  EXPECT_EQ(0u,
+            seen.count("squish.cfg.q.bak") + seen.count("squish.cfg.r.bak"));
   EXPECT_EQ(1u, seen.count("squish.cfg..bak"));
 }
 
@@ -37,9 +38,9 @@ TEST_F(PluginParamsTest, ReadsEveryKeyAndDefaultsTheRest) {
                        "  edit1 = value one  \r\n"
                        "Edit2:\xe4two\n"
                        "Check1=TRUE\r\n"
-                       "Check2=true\r\n"             // only upper-case TRUE sets
-                       "Check3=  TRUE  \r\n"         // blanks around do not matter
-                       "Radio=$12345\r\n"            // low 16 bits only
+                       "Check2=true\r\n"      // only upper-case TRUE sets
+                       "Check3=  TRUE  \r\n"  // blanks around do not matter
+                       "Radio=$12345\r\n"     // low 16 bits only
                        "SquishPath=C:\\NODE\\squish.cfg\r\n"
                        "Edit1=second line loses\r\n");
   orvKernel::ReadPluginParams();
@@ -62,25 +63,29 @@ TEST_F(PluginParamsTest, RadioThatIsNoNumberGivesZero) {
 }
 
 TEST_F(PluginParamsTest, MissingParameterFileEndsWithMarker03) {
-  EXPECT_EXIT(orvKernel::ReadPluginParams(), ::testing::ExitedWithCode(100), "");
+  EXPECT_EXIT(orvKernel::ReadPluginParams(), ::testing::ExitedWithCode(100),
+              "");
   EXPECT_EQ("03", ScopedTempDir::Read("Blurbor.End"));
 }
 
 TEST_F(PluginParamsTest, FinishPluginWritesTheTwoBytes) {
-  EXPECT_EXIT(orvKernel::FinishPlugin("00"), ::testing::ExitedWithCode(100), "");
+  EXPECT_EXIT(orvKernel::FinishPlugin("00"), ::testing::ExitedWithCode(100),
+              "");
   EXPECT_EQ("00", ScopedTempDir::Read("Blurbor.End"));
 }
 
 TEST_F(PluginParamsTest, FinishPluginWithAPendingFailureLeavesItEmpty) {
   textio::Fail(5, "close", "x");
-  EXPECT_EXIT(orvKernel::FinishPlugin("00"), ::testing::ExitedWithCode(101), "");
+  EXPECT_EXIT(orvKernel::FinishPlugin("00"), ::testing::ExitedWithCode(101),
+              "");
   EXPECT_TRUE(ScopedTempDir::Has("Blurbor.End"));
   EXPECT_EQ("", ScopedTempDir::Read("Blurbor.End"));
 }
 
 TEST_F(PluginParamsTest, FinishPluginWithoutAMarkerExits101) {
   std::filesystem::create_directory("Blurbor.End");
-  EXPECT_EXIT(orvKernel::FinishPlugin("00"), ::testing::ExitedWithCode(101), "");
+  EXPECT_EXIT(orvKernel::FinishPlugin("00"), ::testing::ExitedWithCode(101),
+              "");
 }
 
 }  // namespace

@@ -29,10 +29,10 @@ struct FileInfo {
   std::uint32_t mode = 0;    // permission bits, 07777 (POSIX only)
   std::uint32_t owner = 0;   // user and group ids (POSIX only)
   std::uint32_t group = 0;
-  std::uint64_t size = 0;    // bytes, as the file stood when described
-  std::int64_t modified = 0; // last write, in nanoseconds since 1970 (POSIX)
-                             // or 1601 (Windows): for ordering, not showing
-  bool regular = true;       // a plain file: no directory, link or device
+  std::uint64_t size = 0;     // bytes, as the file stood when described
+  std::int64_t modified = 0;  // last write, in nanoseconds since 1970 (POSIX)
+                              // or 1601 (Windows): for ordering, not showing
+  bool regular = true;        // a plain file: no directory, link or device
 };
 
 // True when the two describe the same file.
@@ -197,8 +197,7 @@ struct ProgramEnd {
 // this process's, or go to the file `outputPath` when one is named; its
 // standard input is this process's when `passInput`, and empty otherwise.
 // Fails when the program cannot be started.
-int RunProgram(const std::string& program,
-               const std::vector<std::string>& args,
+int RunProgram(const std::string& program, const std::vector<std::string>& args,
                const std::string& workdir, bool passInput,
                const std::string& outputPath, ProgramEnd* end);
 

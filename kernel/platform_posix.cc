@@ -1,12 +1,4 @@
 // The operating system calls of the plug-ins on POSIX systems.
-#include "platform.h"
-
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,6 +6,15 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform.h"
 
 #if defined(__linux__)
 #include <linux/limits.h>
@@ -129,8 +130,8 @@ int OpenWrite(const std::string& path, Handle* handle) {
 int CreateExclusive(const std::string& path, Handle* handle) {
   *handle = kNoHandle;
   int fd;
-  if (int error = OpenFd(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
-                         0600, &fd))
+  if (int error =
+          OpenFd(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, &fd))
     return error;
   *handle = fd;
   return 0;
@@ -205,8 +206,8 @@ int LockDirectoryOf(const std::string& path, int seconds, Handle* lock) {
   // no file of its own that could be planted, left behind or unreadable.
   int fd;
   do {
-    fd = ::open(DirectoryOf(mapped).c_str(),
-                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fd =
+        ::open(DirectoryOf(mapped).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
   if (int error = FlockWithin(fd, seconds)) {
@@ -322,8 +323,8 @@ int Replace(const std::string& from, const std::string& to) {
 int SyncDirectoryOf(const std::string& path) {
   std::string mapped;
   if (!MapPath(path, &mapped)) return EINVAL;
-  int fd = ::open(DirectoryOf(mapped).c_str(),
-                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd =
+      ::open(DirectoryOf(mapped).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
   int error = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
   ::close(fd);
@@ -407,8 +408,7 @@ void Exit(int code) {
 
 namespace platform {
 
-int RunProgram(const std::string& program,
-               const std::vector<std::string>& args,
+int RunProgram(const std::string& program, const std::vector<std::string>& args,
                const std::string& workdir, bool passInput,
                const std::string& outputPath, ProgramEnd* end) {
   std::string mappedProgram;
@@ -518,8 +518,9 @@ int ChangeDirectory(const std::string& dir) {
 
 int MakeTemporaryDirectory(std::string* dir) {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                        "/orvrun-XXXXXX";
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+      "/orvrun-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) return errno;
   *dir = pattern;
   return 0;

@@ -2,7 +2,6 @@
 #include "kernel/platform.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +25,8 @@ TEST(Platform, WindowsPathsNameTheSameFiles) {
   for (bool withDrive : {false, true}) {
     SCOPED_TRACE(withDrive);
     platform::Handle h;
-    ASSERT_EQ(0, platform::OpenRead(WinForm(dir.Dir() + "/cfg", withDrive), &h));
+    ASSERT_EQ(0,
+              platform::OpenRead(WinForm(dir.Dir() + "/cfg", withDrive), &h));
     char buffer[16];
     std::size_t got = 0;
     EXPECT_EQ(0, platform::Read(h, buffer, sizeof buffer, &got));
@@ -164,9 +164,9 @@ TEST(Platform, RunProgramInItsDirectoryWithItsInput) {
     EXPECT_EQ(row.code, end.code);
   }
   platform::ProgramEnd said;
-  ASSERT_EQ(0, platform::RunProgram("/bin/sh", {"-c", "echo out; echo err >&2"},
-                                    dir.Dir(), false, dir.Dir() + "/console",
-                                    &said));
+  ASSERT_EQ(
+      0, platform::RunProgram("/bin/sh", {"-c", "echo out; echo err >&2"},
+                              dir.Dir(), false, dir.Dir() + "/console", &said));
   EXPECT_EQ("out\nerr\n", ScopedTempDir::Read("console"));
   EXPECT_EQ("x y|a b|", ScopedTempDir::Read("work/seen"));
   EXPECT_EQ("", ScopedTempDir::Read("work/input"));
@@ -179,7 +179,9 @@ TEST(Platform, RunProgramInItsDirectoryWithItsInput) {
 
 TEST(Platform, AbsolutePathsFromTheWorkingDirectory) {
   ScopedTempDir dir;
-  struct Row { std::string in, out; };
+  struct Row {
+    std::string in, out;
+  };
   const Row kRows[] = {
       {"/srv/fido/squish.cfg", "/srv/fido/squish.cfg"},
       {"squish.cfg", dir.Dir() + "/squish.cfg"},

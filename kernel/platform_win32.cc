@@ -10,10 +10,10 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
 #include <bcrypt.h>
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #include <winternl.h>
 
 #include <cstdio>
@@ -165,8 +165,7 @@ int WaitingForHolders(Call&& call) {
   for (;;) {
     if (call()) return 0;
     const int error = LastError();
-    if (!IsHeld(error) || GetTickCount64() - start >= kHeldWaitMs)
-      return error;
+    if (!IsHeld(error) || GetTickCount64() - start >= kHeldWaitMs) return error;
     Sleep(kHeldRetryMs);
   }
 }
@@ -219,10 +218,9 @@ int CreateExclusive(const std::string& path, Handle* handle) {
   if (NamesNoFile(path)) return ERROR_INVALID_NAME;
   // CREATE_NEW fails on any name that stands, but a symbolic link that
   // leads nowhere would be followed and its target created.
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, kShareWithReaders,
-                         nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                         nullptr);
+  HANDLE h = CreateFileA(
+      path.c_str(), GENERIC_WRITE, kShareWithReaders, nullptr, CREATE_NEW,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastError();
   *handle = FromHandle(h);
   return 0;
@@ -238,10 +236,9 @@ int InspectPath(const std::string& path, FileInfo* info) {
   if (NamesNoFile(path)) return ERROR_INVALID_NAME;
   // No access asked, so that a file open elsewhere, under any sharing, can
   // still be described; directories open only with backup semantics.
-  HANDLE h = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS |
-                             FILE_FLAG_OPEN_REPARSE_POINT,
-                         nullptr);
+  HANDLE h = CreateFileA(
+      path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastError();
   int error = Describe(h, info);
   CloseHandle(h);
@@ -311,8 +308,8 @@ int LockDirectoryOf(const std::string& path, int seconds, Handle* lock) {
     // The system drops the lock with the handle, so a run that was killed
     // never keeps the next one waiting.
     OVERLAPPED at = {};
-    if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
-                   1, 0, &at)) {
+    if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
+                   0, &at)) {
       *lock = FromHandle(h);
       return 0;
     }
@@ -333,7 +330,8 @@ int Unlock(Handle lock) {
   // Closing the handle frees the lock too, but only when the system gets
   // round to it; the next run should not wait for that.
   UnlockFile(ToHandle(lock), 0, 0, 1, 0);
-  UnlockFile(ToHandle(lock), 0xFFFFFFFEu, 0x7FFFFFFFu, 1, 0);  // LockNamedFile's
+  UnlockFile(ToHandle(lock), 0xFFFFFFFEu, 0x7FFFFFFFu, 1,
+             0);  // LockNamedFile's
   return Close(lock);
 }
 
@@ -384,8 +382,7 @@ int Delete(const std::string& path) {
 
 int Move(const std::string& from, const std::string& to) {
   if (NamesNoFile(from) || NamesNoFile(to)) return ERROR_INVALID_NAME;
-  return WaitingForHolders(
-      [&] { return MoveFileA(from.c_str(), to.c_str()); });
+  return WaitingForHolders([&] { return MoveFileA(from.c_str(), to.c_str()); });
 }
 
 int Link(const std::string& existing, const std::string& link) {
@@ -408,9 +405,7 @@ int SyncDirectoryOf(const std::string& path) {
   return NamesNoFile(path) ? ERROR_INVALID_NAME : 0;
 }
 
-bool IsMissing(int error) {
-  return IsNoSuchName(static_cast<DWORD>(error));
-}
+bool IsMissing(int error) { return IsNoSuchName(static_cast<DWORD>(error)); }
 
 int ListDirectory(const std::string& dir, std::vector<std::string>* names) {
   names->clear();
@@ -488,11 +483,11 @@ int RandomBelow(std::uint32_t bound, std::uint32_t* value) {
 
 std::string ErrorText(int error) {
   char* text = nullptr;
-  DWORD n = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-          FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<LPSTR>(&text), 0,
-      nullptr);
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER |
+                               FORMAT_MESSAGE_FROM_SYSTEM |
+                               FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, static_cast<DWORD>(error), 0,
+                           reinterpret_cast<LPSTR>(&text), 0, nullptr);
   if (n == 0 || text == nullptr) return "system error " + std::to_string(error);
   std::string message(text, n);
   LocalFree(text);
@@ -526,8 +521,10 @@ std::string QuotedArgument(const std::string& arg) {
       ++backslashes;
       continue;
     }
-    if (c == '"') quoted.append(2 * backslashes + 1, '\\');
-    else quoted.append(backslashes, '\\');
+    if (c == '"')
+      quoted.append(2 * backslashes + 1, '\\');
+    else
+      quoted.append(backslashes, '\\');
     backslashes = 0;
     quoted += c;
   }
@@ -548,8 +545,7 @@ HANDLE InheritableCopy(HANDLE h) {
 
 }  // namespace
 
-int RunProgram(const std::string& program,
-               const std::vector<std::string>& args,
+int RunProgram(const std::string& program, const std::vector<std::string>& args,
                const std::string& workdir, bool passInput,
                const std::string& outputPath, ProgramEnd* end) {
   if (NamesNoFile(program) || NamesNoFile(workdir) || NamesNoFile(outputPath))
@@ -560,10 +556,9 @@ int RunProgram(const std::string& program,
     commandLine += QuotedArgument(arg);
   }
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE input = passInput
-                     ? InheritableCopy(GetStdHandle(STD_INPUT_HANDLE))
-                     : CreateFileA("NUL", GENERIC_READ, kShareAll, &inherit,
-                                   OPEN_EXISTING, 0, nullptr);
+  HANDLE input = passInput ? InheritableCopy(GetStdHandle(STD_INPUT_HANDLE))
+                           : CreateFileA("NUL", GENERIC_READ, kShareAll,
+                                         &inherit, OPEN_EXISTING, 0, nullptr);
   if (input == INVALID_HANDLE_VALUE) input = nullptr;
   HANDLE output = nullptr;
   HANDLE error = nullptr;
@@ -571,8 +566,9 @@ int RunProgram(const std::string& program,
     output = InheritableCopy(GetStdHandle(STD_OUTPUT_HANDLE));
     error = InheritableCopy(GetStdHandle(STD_ERROR_HANDLE));
   } else {
-    output = CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                         &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    output =
+        CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                    &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (output == INVALID_HANDLE_VALUE) {
       const int failed = LastError();
       if (input != nullptr) CloseHandle(input);
@@ -590,9 +586,9 @@ int RunProgram(const std::string& program,
   // Ctrl-C reaches the plug-in, which ends by its own rules; this side
   // stays to report how it ended.
   SetConsoleCtrlHandler(nullptr, TRUE);
-  const BOOL started = CreateProcessA(
-      program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-      workdir.c_str(), &startup, &process);
+  const BOOL started =
+      CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr,
+                     TRUE, 0, nullptr, workdir.c_str(), &startup, &process);
   const int startError = started ? 0 : LastError();
   for (HANDLE h : {input, output, error})
     if (h != nullptr) CloseHandle(h);

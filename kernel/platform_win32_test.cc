@@ -1,14 +1,13 @@
 // The Windows platform layer on its own system (Wine in CI), in a scratch
 // directory under the user's temporary folder.
-#include "kernel/platform.h"
-
 #include <gtest/gtest.h>
 
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "kernel/platform.h"
 
+#define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <fstream>
@@ -117,8 +116,8 @@ TEST_F(WinTempDir, HighBytesInNamesStandAsTheyAre) {
 // device or a pipe at once instead of waiting on its first read.
 TEST_F(WinTempDir, OpenFailures) {
   ASSERT_TRUE(CreateDirectoryA("sub", nullptr));
-  const std::string pipe = "\\\\.\\pipe\\orvane-unit-" +
-                           std::to_string(GetCurrentProcessId());
+  const std::string pipe =
+      "\\\\.\\pipe\\orvane-unit-" + std::to_string(GetCurrentProcessId());
   HANDLE server = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_OUTBOUND,
                                    PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, server);
@@ -442,7 +441,7 @@ TEST_F(WinTempDir, HeldFilesAreWaitedFor) {
     bool readOnly;              // "held" has the read-only attribute
     int releaseMs;              // when the holder lets go; -1: never
     int error;
-    int atLeastMs;              // how long the call takes
+    int atLeastMs;  // how long the call takes
     int belowMs;
   };
   const Row kRows[] = {
@@ -459,13 +458,15 @@ TEST_F(WinTempDir, HeldFilesAreWaitedFor) {
       {"delete, read-only", [] { return platform::Delete("held"); }, kNoHolder,
        true, -1, ERROR_ACCESS_DENIED, 0, 1000},
       // Windows replaces no open file, whatever its sharing.
-      {"replace onto it, shared", [] { return platform::Replace("other", "held"); },
-       kAll, false, -1, ERROR_ACCESS_DENIED, 0, 1000},
+      {"replace onto it, shared",
+       [] { return platform::Replace("other", "held"); }, kAll, false, -1,
+       ERROR_ACCESS_DENIED, 0, 1000},
 
       {"replaceable", [] { return platform::CheckReplaceable("held"); },
        kNoHolder, false, -1, 0, 0, 1000},
-      {"replaceable, read-only", [] { return platform::CheckReplaceable("held"); },
-       kNoHolder, true, -1, platform::ReadOnlyError(), 0, 1000},
+      {"replaceable, read-only",
+       [] { return platform::CheckReplaceable("held"); }, kNoHolder, true, -1,
+       platform::ReadOnlyError(), 0, 1000},
       {"replaceable, held with every sharing",
        [] { return platform::CheckReplaceable("held"); }, kAll, false, -1,
        platform::HeldOpenError(), kWait, kWait + 1000},
@@ -560,12 +561,8 @@ TEST_F(WinTempDir, NamesLookedAtAndListed) {
     bool exists;
   };
   const Row kRows[] = {
-      {"f", true},
-      {"F", true},  // the file system ignores letter case
-      {"sub", true},
-      {"missing", false},
-      {"nodir\\missing", false},
-      {"", false},
+      {"f", true},   {"F", true},  // the file system ignores letter case
+      {"sub", true}, {"missing", false}, {"nodir\\missing", false}, {"", false},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.path);
@@ -587,8 +584,8 @@ TEST_F(WinTempDir, NamesLookedAtAndListed) {
 // Show that an error's text fits inside the one line of the error exit.
 TEST(WinPlatform, ErrorTextIsOneLine) {
   const int kErrors[] = {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED,
-                        ERROR_DISK_FULL, ERROR_SHARING_VIOLATION,
-                        0x7FFF0000};  // no message for this one
+                         ERROR_DISK_FULL, ERROR_SHARING_VIOLATION,
+                         0x7FFF0000};  // no message for this one
   for (int error : kErrors) {
     SCOPED_TRACE(error);
     std::string text = platform::ErrorText(error);
@@ -640,7 +637,8 @@ TEST_F(WinTempDir, RunProgramInItsDirectory) {
   ASSERT_EQ(0, platform::RunProgram(cmd, {"/c", "echo said"}, dir_, false,
                                     dir_ + "\\console.txt", &end));
   EXPECT_EQ("said\r\n", Get("console.txt"));
-  EXPECT_NE(0, platform::RunProgram(dir_ + "\\none.exe", {}, dir_, false, "", &end));
+  EXPECT_NE(
+      0, platform::RunProgram(dir_ + "\\none.exe", {}, dir_, false, "", &end));
 }
 
 TEST_F(WinTempDir, AbsolutePathsAndTemporaryDirectories) {

@@ -8,13 +8,15 @@
 namespace {
 
 TEST(BackupSuffix, ThirtySixPositionsOverTheAlphabet) {
-  struct Row { int position; const char* suffix; };
+  struct Row {
+    int position;
+    const char* suffix;
+  };
   const Row kRows[] = {
-      {1, "1"}, {10, "0"}, {11, "_"}, {12, "a"}, {27, "p"},
-      {28, "s"},  // no q, no r
-      {35, "z"},
-      {36, ""},   // past the alphabet
-      {0, ""},    // outside the positions
+      {1, "1"},  {10, "0"}, {11, "_"},
+      {12, "a"}, {27, "p"}, {28, "s"},  // no q, no r
+      {35, "z"}, {36, ""},              // past the alphabet
+      {0, ""},                          // outside the positions
       {37, ""},
   };
   for (const Row& row : kRows) {
@@ -24,7 +26,11 @@ TEST(BackupSuffix, ThirtySixPositionsOverTheAlphabet) {
 }
 
 TEST(BackupNames, EachPluginHasThirtySixOfItsOwn) {
-  struct Row { const plugins::Plugin& plugin; int position; const char* name; };
+  struct Row {
+    const plugins::Plugin& plugin;
+    int position;
+    const char* name;
+  };
   const Row kRows[] = {
       {plugins::kBlurbo, 7, "squish.cfg.areas7.bak"},
       {plugins::kBlurbo, 36, "squish.cfg.areas.bak"},
@@ -45,7 +51,8 @@ TEST(BackupNames, EachPluginHasThirtySixOfItsOwn) {
     for (int position = 1; position <= plugins::kBackupPositions; ++position)
       all.insert(plugins::BackupNameAt(plugin, position));
   EXPECT_EQ(3u * plugins::kBackupPositions, all.size());
-  EXPECT_EQ(0, plugins::BackupPosition(plugins::kPmovion, "squish.cfg.areas7.bak"));
+  EXPECT_EQ(
+      0, plugins::BackupPosition(plugins::kPmovion, "squish.cfg.areas7.bak"));
   EXPECT_EQ(0, plugins::BackupPosition(plugins::kPmovion, "squish.cfg.q.bak"));
 }
 

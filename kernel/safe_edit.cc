@@ -206,15 +206,15 @@ Outcome CreateTemporary(Edit& edit, const std::string& name,
   // very file being edited.
   if (platform::InspectPath(edit.tempPath, &standing) == 0 &&
       platform::SameFile(standing, edit.original))
-    return LeftAlone(edit, platform::NameTakenError(), "create",
-                     edit.tempPath);
+    return LeftAlone(edit, platform::NameTakenError(), "create", edit.tempPath);
   // Whatever stands there, a crashed run's file or a planted link, goes;
   // the new file is then made afresh and never through a link.
   platform::Delete(edit.tempPath);
   textio::CreateNew(edit.output, edit.tempPath, check);
   if (textio::FailurePending()) return NotOpened(edit);
   int error = platform::KeepOwnerAndMode(edit.output.handle, edit.original);
-  if (error == 0) error = platform::Inspect(edit.output.handle, &edit.temporary);
+  if (error == 0)
+    error = platform::Inspect(edit.output.handle, &edit.temporary);
   if (error != 0) {
     textio::Close(edit.output, kUnchecked);
     platform::Delete(edit.tempPath);

@@ -25,12 +25,12 @@ enum Outcome {
 
 // One file being edited.
 struct Edit {
-  std::string target;               // the file edited: the named path, links followed
-  std::string tempPath;             // the temporary file beside the target
-  textio::TextFile input;           // the target, read
-  textio::TextFile output;          // the temporary file, written
-  platform::FileInfo original;      // the target as it was opened
-  platform::FileInfo temporary;     // the temporary file as it was created
+  std::string target;       // the file edited: the named path, links followed
+  std::string tempPath;     // the temporary file beside the target
+  textio::TextFile input;   // the target, read
+  textio::TextFile output;  // the temporary file, written
+  platform::FileInfo original;   // the target as it was opened
+  platform::FileInfo temporary;  // the temporary file as it was created
   platform::Handle lock = platform::kNoHandle;  // held from Open to the end
   bool unchanged = false;  // Commit found the new text the same as the old
 };

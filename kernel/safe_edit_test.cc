@@ -103,7 +103,12 @@ TEST_F(SafeEditTest, CopyNameHoldsNoOldCopy) {
 // Show that whatever step of the end fails, the original stays whole under
 // its name with no backup beside it, and the failure is left pending.
 TEST_F(SafeEditTest, FailedEndLeavesTheOriginal) {
-  struct Row { const char* name; bool noLinks; Op op; std::string path; };
+  struct Row {
+    const char* name;
+    bool noLinks;
+    Op op;
+    std::string path;
+  };
   const Row kRows[] = {
       {"read", false, Op::kRead, kOriginal},
       {"write", false, Op::kWrite, kTemp},
@@ -194,12 +199,15 @@ TEST_F(SafeEditTest, OpenOutcomes) {
       {"locked by another run too long",
        [] { fakefs::FailOn(Op::kLock, "", fakefs::kLockBusy); },
        safe_edit::kLeftAlone},
-      {"not writable", [] { fakefs::FailOn(Op::kCheckWritable, kOriginal, 13); },
+      {"not writable",
+       [] { fakefs::FailOn(Op::kCheckWritable, kOriginal, 13); },
        safe_edit::kLeftAlone},
       // A replace would fail, and the backup, a second name of the held
       // file, could not be removed again.
       {"held open by another program",
-       [] { fakefs::FailOn(Op::kCheckReplaceable, kOriginal, fakefs::kHeldOpen); },
+       [] {
+         fakefs::FailOn(Op::kCheckReplaceable, kOriginal, fakefs::kHeldOpen);
+       },
        safe_edit::kLeftAlone},
       {"a second name elsewhere",
        [] { fakefs::AddLink(kOriginal, "C:\\OTHER\\squish.cfg"); },
@@ -274,7 +282,11 @@ TEST_F(SafeEditTest, CreateTemporaryOutcomes) {
 // where the platform keeps them, and that text after an end-of-file Ctrl-Z
 // comes along unchanged.
 TEST_F(SafeEditTest, LineEndsAndTheTailAfterCtrlZ) {
-  struct Row { const char* name; bool keepsLf; std::string old, written; };
+  struct Row {
+    const char* name;
+    bool keepsLf;
+    std::string old, written;
+  };
   const Row kRows[] = {
       {"LF kept", true, "a\nb\r\n", "new\nnew\n"},
       {"CR LF kept", true, "a\r\nb\n", "new\r\nnew\r\n"},
@@ -306,9 +318,10 @@ bool CopyUnchanged(safe_edit::Edit& edit) {
   if (safe_edit::CreateTemporary(edit, "squish_.cfg.tmp") != safe_edit::kReady)
     return false;
   while (!textio::AtEof(edit.input, textio::kUnchecked))
-    textio::WriteLine(edit.output,
-                      std::string(textio::ReadLine(edit.input, textio::kUnchecked)),
-                      textio::kUnchecked);
+    textio::WriteLine(
+        edit.output,
+        std::string(textio::ReadLine(edit.input, textio::kUnchecked)),
+        textio::kUnchecked);
   return safe_edit::Commit(edit, kBackup);
 }
 
@@ -382,9 +395,10 @@ TEST_F(SafeEditTest, SameBytesMetByAFailure) {
     ASSERT_EQ(safe_edit::kReady,
               safe_edit::CreateTemporary(edit, "squish_.cfg.tmp"));
     while (!textio::AtEof(edit.input, textio::kUnchecked))
-      textio::WriteLine(edit.output,
-                        std::string(textio::ReadLine(edit.input, textio::kUnchecked)),
-                        textio::kUnchecked);
+      textio::WriteLine(
+          edit.output,
+          std::string(textio::ReadLine(edit.input, textio::kUnchecked)),
+          textio::kUnchecked);
     row.inject();
     EXPECT_EQ(row.holdsNewText, safe_edit::Commit(edit, kBackup));
     EXPECT_NE(0, textio::ReadAndClearFailure());
@@ -410,7 +424,10 @@ TEST_F(SafeEditTest, BackupNameDrawnAmongTheFreeOnes) {
       {plugins::kPmovion, {"squish.cfg..bak"}, {35, 34}, "squish.cfg.z.bak"},
       // Another plug-in's backup takes none of this one's names.
       {plugins::kBlurbo, {"squish.cfg.7.bak"}, {6}, "squish.cfg.areas7.bak"},
-      {plugins::kSweepo, {"goldarea.inc. 7.bak"}, {6, 6}, "goldarea.inc. 8.bak"},
+      {plugins::kSweepo,
+       {"goldarea.inc. 7.bak"},
+       {6, 6},
+       "goldarea.inc. 8.bak"},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
@@ -444,8 +461,9 @@ TEST_F(SafeEditTest, SettlingTheBackupNameEndsOrLeavesAFailure) {
 
 TEST_F(SafeEditTest, EveryBackupNameTakenIsTheErrorExit) {
   for (int position = 1; position <= plugins::kBackupPositions; ++position)
-    fakefs::SetFile("C:\\NODE\\" + plugins::BackupNameAt(plugins::kBlurbo, position),
-                    "older");
+    fakefs::SetFile(
+        "C:\\NODE\\" + plugins::BackupNameAt(plugins::kBlurbo, position),
+        "older");
   safe_edit::Edit edit;
   ASSERT_EQ(safe_edit::kReady, safe_edit::Open(edit, kOriginal));
   EXPECT_EXIT(safe_edit::SettleBackupName(edit, plugins::kBlurbo),

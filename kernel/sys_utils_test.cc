@@ -7,11 +7,13 @@
 namespace {
 
 TEST(UpperCase, FoldsOnlyAsciiLetters) {
-  struct Row { std::string in, out; };
+  struct Row {
+    std::string in, out;
+  };
   const Row kRows[] = {
       {"echoArea fido.sysop", "ECHOAREA FIDO.SYSOP"},
       {"", ""},
-      {"09!@[`{~", "09!@[`{~"},                  // digits, punctuation, neighbours of a-z
+      {"09!@[`{~", "09!@[`{~"},  // digits, punctuation, neighbours of a-z
       {"\xe0\xe9\x80\xff", "\xe0\xe9\x80\xff"},  // code 128 to 255 unchanged
       {std::string("a\0b", 3), std::string("A\0B", 3)},
   };
@@ -22,16 +24,18 @@ TEST(UpperCase, FoldsOnlyAsciiLetters) {
 }
 
 TEST(Trim, RemovesBlanksAtBothEndsOnly) {
-  struct Row { std::string in, trim, trimLeft; };
+  struct Row {
+    std::string in, trim, trimLeft;
+  };
   const Row kRows[] = {
       {"  a b  ", "a b", "a b  "},
-      {" \t\r\n\v\x01 ", "", ""},                       // only blanks and controls
-      {"line\r", "line", "line\r"},                      // a trailing CR goes
-      {std::string("\0word", 5), "word", "word"},       // a leading NUL goes
-      {"\t\tx ", "x", "x "},                             // TrimLeft keeps the right end
-      {"\xa0x\xa0", "\xa0x\xa0", "\xa0x\xa0"},           // code 160 is no blank
+      {" \t\r\n\v\x01 ", "", ""},                  // only blanks and controls
+      {"line\r", "line", "line\r"},                // a trailing CR goes
+      {std::string("\0word", 5), "word", "word"},  // a leading NUL goes
+      {"\t\tx ", "x", "x "},                    // TrimLeft keeps the right end
+      {"\xa0x\xa0", "\xa0x\xa0", "\xa0x\xa0"},  // code 160 is no blank
       {"", "", ""},
-      {" ! ", "!", "! "},                                // code 33 is no blank
+      {" ! ", "!", "! "},  // code 33 is no blank
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.in);

@@ -7,9 +7,9 @@
 namespace textio {
 namespace {
 
-int slotError = 0;            // error number of the latest failure, 0 for none
-std::string slotOperation;    // what that failure was doing
-std::string slotPath;         // the file it was doing it to
+int slotError = 0;          // error number of the latest failure, 0 for none
+std::string slotOperation;  // what that failure was doing
+std::string slotPath;       // the file it was doing it to
 
 constexpr char kCtrlZ = 26;
 const std::string kStandardOutput = "standard output";
@@ -45,8 +45,8 @@ bool Refill(TextFile& file) {
   file.begin = file.end = 0;
   if (file.drained) return false;
   std::size_t got = 0;
-  int error = platform::Read(file.handle, file.buffer.data(),
-                             file.buffer.size(), &got);
+  int error =
+      platform::Read(file.handle, file.buffer.data(), file.buffer.size(), &got);
   Fail(error, "read", file.path);
   if (error != 0 || got == 0) {
     file.drained = true;
@@ -220,7 +220,8 @@ std::string_view ReadLine(TextFile& file, Check check) {
       if (!pieced) {
         // A line that ends in CR LF and holds no other CR is the bytes
         // before its CR, still in the buffer.
-        std::size_t text = size > 0 && start[size - 1] == '\r' ? size - 1 : size;
+        std::size_t text =
+            size > 0 && start[size - 1] == '\r' ? size - 1 : size;
         if (std::memchr(start, '\r', text) == nullptr)
           return std::string_view(start, text);
         file.line.clear();
@@ -268,10 +269,11 @@ bool FirstLineEndsInLf(TextFile& file, Check check) {
   // holds the line's end, so that nothing read here is lost to ReadLine.
   const char* lf = nullptr;
   for (;;) {
-    lf = static_cast<const char*>(std::memchr(
-        file.buffer.data() + file.begin, '\n', file.end - file.begin));
+    lf = static_cast<const char*>(std::memchr(file.buffer.data() + file.begin,
+                                              '\n', file.end - file.begin));
     if (lf != nullptr || file.drained) break;
-    if (file.end == file.buffer.size()) file.buffer.resize(file.buffer.size() * 2);
+    if (file.end == file.buffer.size())
+      file.buffer.resize(file.buffer.size() * 2);
     std::size_t got = 0;
     int error = platform::Read(file.handle, file.buffer.data() + file.end,
                                file.buffer.size() - file.end, &got);
@@ -287,8 +289,9 @@ bool FirstLineEndsInLf(TextFile& file, Check check) {
 void CopyRest(TextFile& from, TextFile& to, Check check) {
   if (IsOpen(from, false) && IsOpen(to, true)) {
     do {
-      Write(to, std::string_view(from.buffer.data() + from.begin,
-                                 from.end - from.begin),
+      Write(to,
+            std::string_view(from.buffer.data() + from.begin,
+                             from.end - from.begin),
             kUnchecked);
     } while (Refill(from));
   }

@@ -36,10 +36,10 @@ constexpr int kErrorExitFallback = 255;
 // Another file that the bytes written to a TextFile are held against, read
 // in step with the writes.
 struct Comparison {
-  std::string path;                             // the file compared with
+  std::string path;                               // the file compared with
   platform::Handle handle = platform::kNoHandle;  // open while they agree
-  std::vector<char> buffer;                     // its bytes, a block at a time
-  bool differs = false;                         // a byte differed, or one side ended first
+  std::vector<char> buffer;  // its bytes, a block at a time
+  bool differs = false;      // a byte differed, or one side ended first
 };
 
 // One text file, open for reading or for writing. A line that ReadLine
@@ -47,16 +47,16 @@ struct Comparison {
 struct TextFile {
   explicit TextFile(std::size_t bufferSize = 64 * 1024);
 
-  std::string path;                             // as the configuration names it
+  std::string path;  // as the configuration names it
   platform::Handle handle = platform::kNoHandle;
-  bool writing = false;                         // opened for writing
-  std::vector<char> buffer;                     // bytes read ahead, or not yet written
-  std::size_t begin = 0;                        // first unread byte
-  std::size_t end = 0;                          // one past the last valid byte
-  bool drained = false;                         // the system has no more bytes
-  std::string line;                             // a line put together from pieces
-  std::string_view lineEnd = "\r\n";            // what WriteLine ends a line with
-  Comparison compared;                          // see CompareWith
+  bool writing = false;               // opened for writing
+  std::vector<char> buffer;           // bytes read ahead, or not yet written
+  std::size_t begin = 0;              // first unread byte
+  std::size_t end = 0;                // one past the last valid byte
+  bool drained = false;               // the system has no more bytes
+  std::string line;                   // a line put together from pieces
+  std::string_view lineEnd = "\r\n";  // what WriteLine ends a line with
+  Comparison compared;                // see CompareWith
 };
 
 // Reads the failure slot and clears it: the error number it held, 0 when
@@ -97,8 +97,7 @@ void CreateForWriting(TextFile& file, const std::string& path,
 
 // Creates a new file for writing, readable and writable by its owner only;
 // fails when anything, a symbolic link too, stands under the name.
-void CreateNew(TextFile& file, const std::string& path,
-               Check check = kChecked);
+void CreateNew(TextFile& file, const std::string& path, Check check = kChecked);
 
 // True at the end of the file: no byte left, or a Ctrl-Z where the next
 // line would begin.

@@ -23,7 +23,11 @@ std::vector<std::string> ReadAllLines(const std::string& bytes,
 TEST(ReadLine, TextRulesOfLineEnds) {
   ScopedTempDir dir;
   using Lines = std::vector<std::string>;
-  struct Row { const char* what; std::string bytes; Lines lines; };
+  struct Row {
+    const char* what;
+    std::string bytes;
+    Lines lines;
+  };
   const Row kRows[] = {
       {"LF", "a\nb\n", {"a", "b"}},
       {"CR LF", "a\r\nb\r\n", {"a", "b"}},
@@ -33,14 +37,23 @@ TEST(ReadLine, TextRulesOfLineEnds) {
       {"lone CR dropped", "a\rb\nc\r", {"ab", "c"}},
       {"CR CR LF", "a\r\r\nb", {"a", "b"}},
       {"lone CR in a CR LF line", "a\rb\r\n\rc\r\n", {"ab", "c"}},
-      {"Ctrl-Z at a line start ends the file", "a\n\x1a" "b\nc\n", {"a"}},
-      {"Ctrl-Z as the first byte", "\x1a" "a\n", {}},
+      {"Ctrl-Z at a line start ends the file",
+       "a\n\x1a"
+       "b\nc\n",
+       {"a"}},
+      {"Ctrl-Z as the first byte",
+       "\x1a"
+       "a\n",
+       {}},
       {"Ctrl-Z inside a line is a byte", "a\x1a\nb\n", {"a\x1a", "b"}},
-      {"NUL and high bytes", std::string("\0\xff\n", 3), {std::string("\0\xff", 2)}},
+      {"NUL and high bytes",
+       std::string("\0\xff\n", 3),
+       {std::string("\0\xff", 2)}},
   };
   for (std::size_t bufferSize : {1u, 2u, 3u, 4096u}) {
     for (const Row& row : kRows) {
-      SCOPED_TRACE(std::string(row.what) + " / buffer " + std::to_string(bufferSize));
+      SCOPED_TRACE(std::string(row.what) + " / buffer " +
+                   std::to_string(bufferSize));
       EXPECT_EQ(row.lines, ReadAllLines(row.bytes, bufferSize));
     }
   }
@@ -83,7 +96,8 @@ TEST(FailureSlot, StoresTheLatestFailureUntilTested) {
   textio::OpenForReading(file, "missing-2", textio::kUnchecked);
   EXPECT_TRUE(textio::FailurePending());
   ScopedTempDir::Write("present", "x");
-  textio::OpenForReading(file, "present", textio::kUnchecked);  // success leaves the slot
+  textio::OpenForReading(file, "present",
+                         textio::kUnchecked);  // success leaves the slot
   EXPECT_TRUE(textio::FailurePending());
   EXPECT_NE(0, textio::ReadAndClearFailure());  // the test reads and clears
   EXPECT_EQ(0, textio::ReadAndClearFailure());
@@ -97,7 +111,8 @@ TEST(FailureSlot, CheckedOperationEndsWithTheErrorExit) {
   ScopedTempDir dir;
   textio::ClearFailure();
   textio::TextFile file;
-  EXPECT_EXIT(textio::OpenForReading(file, "missing"), ::testing::ExitedWithCode(2), "");
+  EXPECT_EXIT(textio::OpenForReading(file, "missing"),
+              ::testing::ExitedWithCode(2), "");
   // A failure left pending by an unchecked operation meets the next check.
   EXPECT_EXIT(
       {
@@ -108,14 +123,19 @@ TEST(FailureSlot, CheckedOperationEndsWithTheErrorExit) {
 }
 
 TEST(ErrorExitCode, LowEightBitsButNeverTheHostsCodes) {
-  struct Row { int error, code; };
+  struct Row {
+    int error, code;
+  };
   const Row kRows[] = {
-      {2, 2}, {28, 28}, {255, 255}, {300, 44},
+      {2, 2},
+      {28, 28},
+      {255, 255},
+      {300, 44},
       {0, textio::kErrorExitFallback},
       {100, textio::kErrorExitFallback},
       {101, textio::kErrorExitFallback},
-      {256, textio::kErrorExitFallback},   // low eight bits are 0
-      {356, textio::kErrorExitFallback},   // low eight bits are 100
+      {256, textio::kErrorExitFallback},  // low eight bits are 0
+      {356, textio::kErrorExitFallback},  // low eight bits are 100
       {1, 1},
   };
   for (const Row& row : kRows) {

@@ -56,7 +56,8 @@ std::vector<std::string> PruneBackups(const plugins::Plugin& plugin,
               if (a.modified != b.modified) return a.modified < b.modified;
               return a.position < b.position;
             });
-  const std::size_t surplus = candidates.size() - static_cast<std::size_t>(keep);
+  const std::size_t surplus =
+      candidates.size() - static_cast<std::size_t>(keep);
   for (std::size_t i = 0; i < surplus; ++i) {
     const std::string& path = candidates[i].path;
     if (int error = platform::Delete(path)) {

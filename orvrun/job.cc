@@ -76,7 +76,8 @@ int WriteParameterFile(const std::string& path, const Job& job,
                        const std::string& edited) {
   std::string text;
   for (const auto& [key, value] : job.params)
-    text += key + "=" + (key == job.plugin->editedKey ? edited : value) + "\r\n";
+    text +=
+        key + "=" + (key == job.plugin->editedKey ? edited : value) + "\r\n";
   return WriteWholeFile(path, text);
 }
 

@@ -36,8 +36,8 @@ struct Job {
   std::string workdir;  // where it runs; paths from here on as the plug-ins
                         // take them
   std::vector<std::pair<std::string, std::string>> params;  // ready to write
-  std::string edited;   // the file it edits, links followed; empty: not named
-  std::string list;     // blurbo: the description list to copy in, or empty
+  std::string edited;  // the file it edits, links followed; empty: not named
+  std::string list;    // blurbo: the description list to copy in, or empty
   Input input = Input::kNone;
   bool keep = false;
   int keepBackups = 0;  // keep this many backups after the run; 0: all

@@ -11,12 +11,12 @@ namespace {
 constexpr std::size_t kValueLimit = 255;
 
 enum class Kind {
-  kPath,      // a file: its key gets the path
-  kFlag,      // its key gets TRUE
-  kChar,      // --dot: Check1 TRUE and the character in Edit1
-  kList,      // --list: copied in as blurbor.dsc
-  kSummary,   // sweepo's summary: the pause, answered at once
-  kPause,     // the pause, answered by the user
+  kPath,     // a file: its key gets the path
+  kFlag,     // its key gets TRUE
+  kChar,     // --dot: Check1 TRUE and the character in Edit1
+  kList,     // --list: copied in as blurbor.dsc
+  kSummary,  // sweepo's summary: the pause, answered at once
+  kPause,    // the pause, answered by the user
 };
 
 struct Option {
@@ -81,8 +81,8 @@ bool SetParam(Invocation* out, const std::string& key, const std::string& value,
 
 const Option* FindOption(const PluginInfo& plugin, const std::string& name) {
   for (const Option& option : kOptions)
-    if (name == option.name &&
-        (option.plugin == nullptr || std::strcmp(option.plugin, plugin.name) == 0))
+    if (name == option.name && (option.plugin == nullptr ||
+                                std::strcmp(option.plugin, plugin.name) == 0))
       return &option;
   return nullptr;
 }
@@ -103,8 +103,8 @@ std::string RefusedValue(const std::string& value) {
     return "is longer than " + std::to_string(kValueLimit) + " characters";
   if (value.find_first_of("\r\n") != std::string::npos)
     return "holds a line break";
-  if (!value.empty() && (sys_utils::IsBlank(value.front()) ||
-                         sys_utils::IsBlank(value.back())))
+  if (!value.empty() &&
+      (sys_utils::IsBlank(value.front()) || sys_utils::IsBlank(value.back())))
     return "begins or ends with a blank, which the plug-in would trim";
   return "";
 }
@@ -144,8 +144,8 @@ bool ParseArguments(const std::vector<std::string>& args, Invocation* out,
     std::string name = args[i];
     std::string value;
     bool inlineValue = false;
-    if (std::size_t eq = name.find('='); name.rfind("--", 0) == 0 &&
-                                         eq != std::string::npos) {
+    if (std::size_t eq = name.find('=');
+        name.rfind("--", 0) == 0 && eq != std::string::npos) {
       value = name.substr(eq + 1);
       name.resize(eq);
       inlineValue = true;
@@ -180,9 +180,9 @@ bool ParseArguments(const std::vector<std::string>& args, Invocation* out,
     }
     if (name == "--keep-backups") {
       if (!takeValue()) return false;
-      const bool digits = !value.empty() && value.size() <= 2 &&
-                          value.find_first_not_of("0123456789") ==
-                              std::string::npos;
+      const bool digits =
+          !value.empty() && value.size() <= 2 &&
+          value.find_first_not_of("0123456789") == std::string::npos;
       out->keepBackups = digits ? std::stoi(value) : 0;
       if (out->keepBackups < 1 || out->keepBackups > kMostBackupsKept) {
         *error = "--keep-backups takes a number from 1 to " +
@@ -197,8 +197,9 @@ bool ParseArguments(const std::vector<std::string>& args, Invocation* out,
       const std::string key =
           CanonicalKey(eq == std::string::npos ? value : value.substr(0, eq));
       if (eq == std::string::npos || key.empty()) {
-        *error = "--param takes KEY=VALUE, KEY one of Edit1 to Edit4, "
-                 "Check1 to Check4, Radio and SquishPath";
+        *error =
+            "--param takes KEY=VALUE, KEY one of Edit1 to Edit4, "
+            "Check1 to Check4, Radio and SquishPath";
         return false;
       }
       if (!SetParam(out, key, value.substr(eq + 1), "--param " + key, error))
@@ -274,13 +275,17 @@ std::string UsageLine() {
 
 std::string HelpText(const std::string& version) {
   std::string text =
-      "orvrun " + version + ": runs an Orvane plug-in from a shell, as Orvane does.\n"
-      "\n" + UsageLine() + "\n"
+      "orvrun " + version +
+      ": runs an Orvane plug-in from a shell, as Orvane does.\n"
+      "\n" +
+      UsageLine() +
+      "\n"
       "\n"
       "orvrun writes the plug-in's parameter file into the working directory,\n"
       "starts the plug-in there with the argument Exec, passes its console\n"
       "through, reads its completion marker and exit code, says in words what\n"
-      "went wrong, and removes the files it put there. Paths are given as this\n"
+      "went wrong, and removes the files it put there. Paths are given as "
+      "this\n"
       "system writes them, relative ones too.\n";
   const char* current = "";
   for (const Option& option : kOptions) {
@@ -289,10 +294,13 @@ std::string HelpText(const std::string& version) {
       text += std::string("\n") + current + " options (parameter file key):\n";
     }
     std::string left = std::string("  ") + option.name;
-    if (option.kind == Kind::kPath || option.kind == Kind::kList) left += " FILE";
+    if (option.kind == Kind::kPath || option.kind == Kind::kList)
+      left += " FILE";
     if (option.kind == Kind::kChar) left += " CHAR";
-    if (left.size() < 26) left.append(26 - left.size(), ' ');
-    else left += ' ';
+    if (left.size() < 26)
+      left.append(26 - left.size(), ' ');
+    else
+      left += ' ';
     std::string key = option.key;
     if (option.kind == Kind::kChar) key = "Check1, Edit1";
     if (option.kind == Kind::kList) key = "blurbor.dsc";
@@ -300,63 +308,84 @@ std::string HelpText(const std::string& version) {
   }
   text +=
       "\nEvery plug-in:\n"
-      "  --param KEY=VALUE         any key of the parameter file: Edit1 to Edit4,\n"
+      "  --param KEY=VALUE         any key of the parameter file: Edit1 to "
+      "Edit4,\n"
       "                            Check1 to Check4, Radio, SquishPath\n"
       "  --workdir DIR             run the plug-in in DIR (default: here)\n"
       "  --plugin PATH             the plug-in program (default: the one in\n"
-      "                            " ORVRUN_PLUGIN_DIR " from orvrun's\n"
-      "                            directory or, where that is missing, beside it)\n"
-      "  --keep                    leave the parameter file, marker and list copy\n"
-      "  --dry-run                 show what a run would change, change nothing\n"
-      "  --undo                    put back what the last run through orvrun on\n"
+      "                            " ORVRUN_PLUGIN_DIR
+      " from orvrun's\n"
+      "                            directory or, where that is missing, beside "
+      "it)\n"
+      "  --keep                    leave the parameter file, marker and list "
+      "copy\n"
+      "  --dry-run                 show what a run would change, change "
+      "nothing\n"
+      "  --undo                    put back what the last run through orvrun "
+      "on\n"
       "                            that file changed\n"
-      "  --keep-backups N          before the run, remove the oldest backups of\n"
-      "                            the plug-in's kind beside the file, so that N\n"
+      "  --keep-backups N          before the run, remove the oldest backups "
+      "of\n"
+      "                            the plug-in's kind beside the file, so that "
+      "N\n"
       "                            stand after it (1 to 35)\n"
-      "  --quiet                   show the plug-in's console only when the run\n"
+      "  --quiet                   show the plug-in's console only when the "
+      "run\n"
       "                            fails; the summary line still comes\n"
       "  -h, --help                this text\n"
       "  --version                 orvrun's version\n"
       "\n"
       "A value is cut at 255 characters and trimmed by the plug-in, so orvrun\n"
       "refuses one that is longer, has blanks at either end or a line break.\n"
-      "While it runs, orvrun locks the parameter file in the working directory,\n"
+      "While it runs, orvrun locks the parameter file in the working "
+      "directory,\n"
       "so two runs there wait for each other. No pause is asked for unless an\n"
       "option asks; a pause changes how a failing run ends. After a completed\n"
-      "run, one line on standard error says what changed, names the backup and\n"
+      "run, one line on standard error says what changed, names the backup "
+      "and\n"
       "the command that takes the run back.\n"
       "\n"
-      "Each plug-in keeps the old file under one of 36 backup names beside it,\n"
-      "shared by every file of that directory it edits: squish.cfg.areas<c>.bak\n"
-      "(blurbo), squish.cfg.<c>.bak (pmovion), 'goldarea.inc. <c>.bak' (sweepo).\n"
+      "Each plug-in keeps the old file under one of 36 backup names beside "
+      "it,\n"
+      "shared by every file of that directory it edits: "
+      "squish.cfg.areas<c>.bak\n"
+      "(blurbo), squish.cfg.<c>.bak (pmovion), 'goldarea.inc. <c>.bak' "
+      "(sweepo).\n"
       "A run that changes nothing keeps none; when all 36 are taken the run\n"
       "changes nothing and fails, so a nightly job gives --keep-backups.\n"
       "\n"
       "FILES\n"
-      "  Blurbor.dat, Movionr.dat, Sweepor.dat   parameter files (working dir)\n"
+      "  Blurbor.dat, Movionr.dat, Sweepor.dat   parameter files (working "
+      "dir)\n"
       "  Blurbor.End, Movionr.End, Sweepor.End   completion markers\n"
       "  blurbor.dsc                             blurbo's description list\n"
       "  FILE.PLUGIN.undo   beside the edited file: what --undo needs\n"
       "\n"
       "EXIT STATUS\n"
-      "  0  the plug-in completed (marker 00); the preview shown; the undo done\n"
+      "  0  the plug-in completed (marker 00); the preview shown; the undo "
+      "done\n"
       "  1  the Squish configuration cannot be opened (marker 01)\n"
       "  2  a wrong command line: unknown plug-in or option, a missing value,\n"
       "     or a value that would not reach the plug-in whole\n"
       "  3  the parameter file cannot be opened (marker 03)\n"
-      "  4  the edited file was left alone, or sweepo's include file cannot be\n"
+      "  4  the edited file was left alone, or sweepo's include file cannot "
+      "be\n"
       "     opened (marker 04)\n"
       "  5  blurbo's description list cannot be opened (marker 05)\n"
-      "  6  the plug-in failed with no code: a file or console failure (exit 101)\n"
+      "  6  the plug-in failed with no code: a file or console failure (exit "
+      "101)\n"
       "  7  the plug-in ended on an I/O error at once, or was killed\n"
-      "  8  orvrun could not do its part: the working directory, the lock, the\n"
+      "  8  orvrun could not do its part: the working directory, the lock, "
+      "the\n"
       "     plug-in missing, nothing to undo or an undo refused\n"
       "  9  orvrun could not write its output\n"
       "\n"
       "Examples:\n"
-      "  orvrun blurbo --config /srv/fido/squish.cfg --list fidonet.na --replace\n"
+      "  orvrun blurbo --config /srv/fido/squish.cfg --list fidonet.na "
+      "--replace\n"
       "  orvrun pmovion --config squish.cfg --dot _ --dry-run\n"
-      "  orvrun sweepo --config squish.cfg --include golded/goldarea.inc --summary\n"
+      "  orvrun sweepo --config squish.cfg --include golded/goldarea.inc "
+      "--summary\n"
       "  orvrun pmovion --config squish.cfg --undo\n"
       "  cd /srv/fido && orvrun sweepo --config squish.cfg \\\n"
       "      --include golded/goldarea.inc --keep-backups 10 --quiet\n";

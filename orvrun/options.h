@@ -23,8 +23,8 @@ constexpr int kMostBackupsKept = 35;
 
 // Where the plug-in's standard input comes from.
 enum class Input {
-  kNone,      // nothing: no pause, or the pause answered at once
-  kUser,      // this process's: the user answers the pause
+  kNone,  // nothing: no pause, or the pause answered at once
+  kUser,  // this process's: the user answers the pause
 };
 
 struct Invocation {
@@ -36,13 +36,13 @@ struct Invocation {
   // For each key given, the option that gave it, as messages name it
   // ("--include", "--param Edit2").
   std::map<std::string, std::string> givenBy;
-  std::string list;          // --list: the description list to copy in
-  std::string workdir;       // --workdir; empty: the current directory
-  std::string pluginPath;    // --plugin; empty: beside orvrun
+  std::string list;        // --list: the description list to copy in
+  std::string workdir;     // --workdir; empty: the current directory
+  std::string pluginPath;  // --plugin; empty: beside orvrun
   Input input = Input::kNone;
-  bool keep = false;         // --keep: leave the hand-off's files
-  int keepBackups = 0;       // --keep-backups N; 0: remove none
-  bool quiet = false;        // --quiet: the console only when the run failed
+  bool keep = false;    // --keep: leave the hand-off's files
+  int keepBackups = 0;  // --keep-backups N; 0: remove none
+  bool quiet = false;   // --quiet: the console only when the run failed
   bool dryRun = false;
   bool undo = false;
   bool help = false;

@@ -25,13 +25,17 @@ std::string WhatBecameOfTheFile(const Job& job, const RunEnd& run) {
   const std::string what = std::string("the ") + job.plugin->editedWhat;
   std::string said;
   if (job.edited.empty()) return "";
-  if (!before.stands && !after.stands) said = what + " could not be read";
-  else if (before == after) said = what + " is unchanged";
-  else if (!after.stands) said = what + " " + FileName(job) + " is missing";
-  else said = what + " " + FileName(job) + " was replaced; the old one is kept beside it";
+  if (!before.stands && !after.stands)
+    said = what + " could not be read";
+  else if (before == after)
+    said = what + " is unchanged";
+  else if (!after.stands)
+    said = what + " " + FileName(job) + " is missing";
+  else
+    said = what + " " + FileName(job) +
+           " was replaced; the old one is kept beside it";
   // pmovion's journal stays where a base could not be settled.
-  if (job.plugin != &plugins::kPmovion ||
-      !Stands(journal::PathFor(job.edited)))
+  if (job.plugin != &plugins::kPmovion || !Stands(journal::PathFor(job.edited)))
     return "; " + said;
   said += "; " + BaseName(journal::PathFor(job.edited)) +
           " stays for the next run to mend the bases";
@@ -45,8 +49,7 @@ std::string WhatBecameOfTheFile(const Job& job, const RunEnd& run) {
 // have given it.
 std::string Named(const Job& job, const std::string& key,
                   const std::string& option) {
-  if (key == job.plugin->editedKey && !job.edited.empty())
-    return FileName(job);
+  if (key == job.plugin->editedKey && !job.edited.empty()) return FileName(job);
   for (const auto& [k, value] : job.params)
     if (k == key && !value.empty()) return NativeForm(value);
   return "(no " + option + " given)";
@@ -86,13 +89,12 @@ Outcome JudgeOutcome(const Job& job, const RunEnd& run) {
             name + ": cannot open the Squish configuration " +
                 Named(job, "SquishPath", "--config") + " (01)"};
   if (marker == "03")
-    return {kParametersNotOpened,
-            name + ": cannot open the parameter file " + ParameterFile(job) +
-                " (03)"};
+    return {kParametersNotOpened, name + ": cannot open the parameter file " +
+                                      ParameterFile(job) + " (03)"};
   if (marker == "04" && !run.otherFileLine.empty())
     return {kLeftAlone,
-            name + ": left the " + job.plugin->editedWhat + " " + FileName(job) +
-                " alone: the Squish configuration " +
+            name + ": left the " + job.plugin->editedWhat + " " +
+                FileName(job) + " alone: the Squish configuration " +
                 Named(job, "SquishPath", "--config") +
                 " takes areas from another file (" + run.otherFileLine +
                 "), whose areas it cannot see (04)"};
@@ -108,9 +110,9 @@ Outcome JudgeOutcome(const Job& job, const RunEnd& run) {
                 " alone: its temporary file cannot be made beside it, it may "
                 "not be replaced, or another run held it too long (04)"};
   if (marker == "05")
-    return {kListNotOpened,
-            name + ": cannot open the description list " +
-                NativeForm(Join(job.workdir, "blurbor.dsc")) + " (05)"};
+    return {kListNotOpened, name + ": cannot open the description list " +
+                                NativeForm(Join(job.workdir, "blurbor.dsc")) +
+                                " (05)"};
   return {kFailedWithoutCode,
           name + ": reported the unknown result '" + marker + "'" + became};
 }

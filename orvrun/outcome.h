@@ -16,15 +16,15 @@ struct RunEnd {
   platform::ProgramEnd end;
   bool markerStands = false;
   std::string marker;
-  FileState before;             // the edited file around the run
+  FileState before;  // the edited file around the run
   FileState after;
   bool allBackupNamesTaken = false;  // every one of the 36 stood afterwards
-  std::string otherFileLine;    // sweepo: a configuration line that takes
-                                // areas from another file, with its number
-  std::string stuckFile;        // pmovion: a file its kept journal names
-                                // that cannot be moved now, as the journal
-                                // writes it; empty when none
-  int stuckError = 0;           // why: platform::CheckMovable's error
+  std::string otherFileLine;         // sweepo: a configuration line that takes
+                                     // areas from another file, with its number
+  std::string stuckFile;             // pmovion: a file its kept journal names
+                                     // that cannot be moved now, as the journal
+                                     // writes it; empty when none
+  int stuckError = 0;                // why: platform::CheckMovable's error
 };
 
 struct Outcome {

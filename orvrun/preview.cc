@@ -54,7 +54,8 @@ int PreviewRenames(const Job& job) {
   }
   Print("\nMessage base files it would rename:\n");
   for (const rename_pass::FileRename& rename : preview.renames)
-    Print("  " + NativeForm(rename.from) + " -> " + NativeForm(rename.to) + "\n");
+    Print("  " + NativeForm(rename.from) + " -> " + NativeForm(rename.to) +
+          "\n");
   return kCompleted;
 }
 
@@ -104,7 +105,8 @@ int PreviewOnACopy(const Job& job) {
   }
   std::string marker;
   const bool markerStands =
-      ReadWholeFile(Join(dir, std::string(job.plugin->stem) + ".End"), &marker) == 0;
+      ReadWholeFile(Join(dir, std::string(job.plugin->stem) + ".End"),
+                    &marker) == 0;
   RunEnd run;
   run.end = end;
   run.markerStands = markerStands;

@@ -22,7 +22,7 @@ namespace {
 struct HandOff {
   std::string parameters;  // the parameter file, locked while the run goes
   std::string marker;
-  std::string listCopy;    // the list copied in, when orvrun copied it
+  std::string listCopy;  // the list copied in, when orvrun copied it
   platform::Handle lock = platform::kNoHandle;
 };
 
@@ -54,8 +54,8 @@ bool CopyListIn(const Job& job, HandOff* handOff) {
   }
   std::string bytes;
   if (int error = ReadWholeFile(job.list, &bytes)) {
-    Complain("orvrun: cannot read the description list " + NativeForm(job.list) +
-             ": " + platform::ErrorText(error));
+    Complain("orvrun: cannot read the description list " +
+             NativeForm(job.list) + ": " + platform::ErrorText(error));
     return false;
   }
   handOff->listCopy = dest;
@@ -74,8 +74,8 @@ bool CopyListIn(const Job& job, HandOff* handOff) {
 bool KeepBackupsWithin(const Job& job) {
   if (job.keepBackups <= 0 || job.edited.empty()) return true;
   platform::Handle lock;
-  if (int error = platform::LockDirectoryOf(job.edited,
-                                            safe_edit::kLockWaitSeconds, &lock)) {
+  if (int error = platform::LockDirectoryOf(
+          job.edited, safe_edit::kLockWaitSeconds, &lock)) {
     Complain("orvrun: cannot lock the directory of " + NativeForm(job.edited) +
              " to remove old backups: " + platform::ErrorText(error));
     return false;
@@ -162,12 +162,13 @@ void ShowAndForget(const Captured& captured, bool show) {
 
 int RunJob(const Job& job) {
   HandOff handOff;
-  handOff.parameters = Join(job.workdir, std::string(job.plugin->stem) + ".dat");
+  handOff.parameters =
+      Join(job.workdir, std::string(job.plugin->stem) + ".dat");
   handOff.marker = Join(job.workdir, std::string(job.plugin->stem) + ".End");
   // Two runs in one working directory, from cron and a shell, would share
   // the parameter file and the marker.
-  if (int error = platform::LockNamedFile(handOff.parameters,
-                                          kParameterLockSeconds, &handOff.lock)) {
+  if (int error = platform::LockNamedFile(
+          handOff.parameters, kParameterLockSeconds, &handOff.lock)) {
     Complain("orvrun: " +
              (error == platform::LockBusyError()
                   ? "another run holds " + NativeForm(handOff.parameters) +
@@ -197,8 +198,8 @@ int RunJob(const Job& job) {
   std::fflush(stdout);
   std::fflush(stderr);
   if (int error = platform::RunProgram(job.program, {"Exec"}, job.workdir,
-                                       job.input == Input::kUser,
-                                       captured.file, &run.end)) {
+                                       job.input == Input::kUser, captured.file,
+                                       &run.end)) {
     Complain("orvrun: cannot start " + job.program + ": " +
              platform::ErrorText(error));
     ShowAndForget(captured, false);
@@ -208,8 +209,9 @@ int RunJob(const Job& job) {
   run.markerStands = ReadWholeFile(handOff.marker, &run.marker) == 0;
   run.after = StateOf(job.edited);
   if (!job.edited.empty() && run.end.code != 100 && !run.end.signaled)
-    run.allBackupNamesTaken = BackupsBeside(*job.plugin, job.edited).size() ==
-                              static_cast<std::size_t>(plugins::kBackupPositions);
+    run.allBackupNamesTaken =
+        BackupsBeside(*job.plugin, job.edited).size() ==
+        static_cast<std::size_t>(plugins::kBackupPositions);
   if (job.plugin == &plugins::kSweepo && run.markerStands && run.marker == "04")
     run.otherFileLine = OtherFileLine(job);
   if (job.plugin == &plugins::kPmovion && !run.end.signaled &&
@@ -222,9 +224,9 @@ int RunJob(const Job& job) {
   if (!recorded.notUndoable.empty())
     Complain("orvrun: " + std::string(job.plugin->name) +
              ": this run cannot be undone: " + recorded.notUndoable +
-             (recorded.backup.empty()
-                  ? std::string()
-                  : "; the old text is kept as " + NativeForm(recorded.backup)));
+             (recorded.backup.empty() ? std::string()
+                                      : "; the old text is kept as " +
+                                            NativeForm(recorded.backup)));
   if (outcome.status == kCompleted && !job.edited.empty()) {
     RunChanges changes;
     changes.plugin = job.plugin;

@@ -25,13 +25,14 @@ Identity IdentityOf(const std::string& path) {
 bool NewOrChanged(const Identity& was, const Identity& is) {
   if (!is.stands) return false;
   if (!was.stands) return true;
-  return !platform::SameFile(was.info, is.info) || was.info.size != is.info.size ||
-         was.info.modified != is.info.modified;
+  return !platform::SameFile(was.info, is.info) ||
+         was.info.size != is.info.size || was.info.modified != is.info.modified;
 }
 
 bool HasBaseExtension(const std::string& name) {
   if (name.size() < 4) return false;
-  const std::string extension = message_base::FoldedName(name.substr(name.size() - 4));
+  const std::string extension =
+      message_base::FoldedName(name.substr(name.size() - 4));
   for (const char* known : message_base::kExtensions)
     if (extension == message_base::FoldedName(known)) return true;
   return false;
@@ -41,14 +42,15 @@ bool HasBaseExtension(const std::string& name) {
 // listed (a directory that is not there holds none).
 bool BaseFilesIn(const std::string& dir, std::vector<std::string>* names) {
   const int error = platform::ListDirectory(dir, names);
-  std::erase_if(*names, [](const std::string& name) { return !HasBaseExtension(name); });
+  std::erase_if(
+      *names, [](const std::string& name) { return !HasBaseExtension(name); });
   return error == 0 || platform::IsMissing(error);
 }
 
 // The name in `names` of the file `leaf` + `extension`, in any case of
 // letters; empty when there is none.
-std::string NameOf(const std::vector<std::string>& names, const std::string& leaf,
-                   const std::string& extension) {
+std::string NameOf(const std::vector<std::string>& names,
+                   const std::string& leaf, const std::string& extension) {
   const std::string wanted = message_base::FoldedName(leaf + extension);
   for (const std::string& name : names)
     if (message_base::FoldedName(name) == wanted) return name;
@@ -111,8 +113,9 @@ std::string TheRunsBackup(const Job& job, const Snapshot& before,
   }
   const std::string& backup = own.front();
   const Identity is = IdentityOf(backup);
-  const bool holdsOld = (before.file.stands && platform::SameFile(is.info, before.file.info)) ||
-                        StateOf(backup) == before.text;
+  const bool holdsOld =
+      (before.file.stands && platform::SameFile(is.info, before.file.info)) ||
+      StateOf(backup) == before.text;
   if (own.size() > 1 || !others.empty() || !holdsOld) {
     *why = "another run changed the backups beside it meanwhile";
     return holdsOld && own.size() == 1 ? backup : "";
@@ -149,7 +152,8 @@ Snapshot TakeSnapshot(const Job& job) {
     snapshot.whole = false;
   for (const plugins::Plugin& plugin : plugins::kTable)
     for (int position = 1; position <= plugins::kBackupPositions; ++position) {
-      const std::string path = Beside(job.edited, plugins::BackupNameAt(plugin, position));
+      const std::string path =
+          Beside(job.edited, plugins::BackupNameAt(plugin, position));
       Identity& identity = snapshot.backups[path];
       const int error = platform::InspectPath(path, &identity.info);
       identity.stands = error == 0;
@@ -168,10 +172,11 @@ RunRecord RecordTheRun(const Job& job, const Snapshot& before) {
   RunRecord result;
   if (job.edited.empty()) return result;
   platform::Handle lock;
-  if (int error = platform::LockDirectoryOf(job.edited, safe_edit::kLockWaitSeconds,
-                                            &lock)) {
+  if (int error = platform::LockDirectoryOf(
+          job.edited, safe_edit::kLockWaitSeconds, &lock)) {
     result.changed = StateOf(job.edited) != before.text;
-    result.notUndoable = "its directory could not be locked: " + platform::ErrorText(error);
+    result.notUndoable =
+        "its directory could not be locked: " + platform::ErrorText(error);
     return result;
   }
   const FileState after = StateOf(job.edited);
@@ -197,7 +202,8 @@ RunRecord RecordTheRun(const Job& job, const Snapshot& before) {
   record.after = after;
   std::vector<std::string> lines;
   if (job.plugin == &plugins::kPmovion &&
-      (ReadLines(job.edited, &lines) != 0 || !MovedBases(before, lines, &record.bases))) {
+      (ReadLines(job.edited, &lines) != 0 ||
+       !MovedBases(before, lines, &record.bases))) {
     DropRecord(job);
     result.notUndoable = "orvrun could not read the node whole after the run";
     platform::Unlock(lock);
@@ -206,8 +212,8 @@ RunRecord RecordTheRun(const Job& job, const Snapshot& before) {
   const std::string path = RecordPath(job.plugin->name, job.edited);
   if (int error = WriteRecord(path, record)) {
     DropRecord(job);
-    result.notUndoable = "its record " + NativeForm(path) + " could not be written: " +
-                         platform::ErrorText(error);
+    result.notUndoable = "its record " + NativeForm(path) +
+                         " could not be written: " + platform::ErrorText(error);
   } else {
     result.written = true;
   }

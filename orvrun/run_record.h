@@ -24,11 +24,11 @@ struct Identity {
 struct Snapshot {
   bool whole = true;  // everything below could be read: a record made from
                       // less would leave bases out
-  FileState text;                             // the edited file's bytes
-  Identity file;                              // and the file itself
-  std::vector<std::string> lines;             // its lines
-  std::map<std::string, Identity> backups;    // every backup name of the
-                                              // three plug-ins beside it
+  FileState text;     // the edited file's bytes
+  Identity file;      // and the file itself
+  std::vector<std::string> lines;           // its lines
+  std::map<std::string, Identity> backups;  // every backup name of the
+                                            // three plug-ins beside it
   // pmovion: the names with a base's extension in each directory the
   // configuration's echo areas name, by directory part.
   std::map<std::string, std::vector<std::string>> listings;
@@ -42,9 +42,9 @@ std::vector<std::string> AreaPaths(const std::vector<std::string>& lines);
 
 // What the run did, as far as --undo is concerned.
 struct RunRecord {
-  bool changed = false;  // the file's bytes differ from the snapshot's
-  std::string backup;    // the run's backup; empty when none is known
-  bool written = false;  // an undo record for the run stands now
+  bool changed = false;     // the file's bytes differ from the snapshot's
+  std::string backup;       // the run's backup; empty when none is known
+  bool written = false;     // an undo record for the run stands now
   std::string notUndoable;  // why none could be written, for a message
 };
 

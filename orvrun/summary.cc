@@ -20,7 +20,8 @@ std::string Count(std::size_t n, const char* one, const char* many) {
 // Lines compared one against one, the longer text's extra lines counted
 // as changed too.
 std::string LinesChanged(const RunChanges& changes) {
-  const std::size_t most = std::max(changes.before.size(), changes.after.size());
+  const std::size_t most =
+      std::max(changes.before.size(), changes.after.size());
   std::size_t differ = 0;
   for (std::size_t i = 0; i < most; ++i)
     if (i >= changes.before.size() || i >= changes.after.size() ||
@@ -112,11 +113,13 @@ std::string ShellWord(const std::string& word) {
     return "\"" + word + "\"";
   }
   const std::string plain =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./:@%+,=-";
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./"
+      ":@%+,=-";
   if (!word.empty() && word.find_first_not_of(plain) == std::string::npos)
     return word;
   std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  for (char c : word)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
 }
 

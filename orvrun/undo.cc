@@ -67,11 +67,13 @@ std::string VersionOneRefusal(const std::string& recordPath,
                               const UndoRecord& record) {
   std::string said = NativeForm(recordPath) +
                      " was written by an earlier orvrun and is not undone; by "
-                     "hand: put " + NativeForm(record.backup) + " back as " +
+                     "hand: put " +
+                     NativeForm(record.backup) + " back as " +
                      NativeForm(record.file);
   for (const BaseMoves& base : record.bases)
     for (const BaseRename& file : base.files)
-      said += ", rename " + NativeForm(file.now) + " to " + NativeForm(file.was);
+      said +=
+          ", rename " + NativeForm(file.now) + " to " + NativeForm(file.was);
   return said;
 }
 
@@ -86,7 +88,8 @@ std::string MendFirst(const Undoing& undoing) {
   message_base::NamedPaths named;
   for (const std::string& path : AreaPaths(lines)) named.Add(path);
   named.Seal();
-  const journal::Recovered recovered = journal::Recover(undoing.job.edited, named);
+  const journal::Recovered recovered =
+      journal::Recover(undoing.job.edited, named);
   if (recovered.error == 0) return "";
   return "the bases a stopped run left cannot be put right (" +
          NativeForm(recovered.stuck) + ": " +
@@ -100,7 +103,8 @@ std::string Checked(const Undoing& undoing) {
   if (StateOf(undoing.job.edited) != record.after)
     return file + " has changed since that run";
   if (StateOf(record.backup) != record.before)
-    return "the backup " + NativeForm(record.backup) + " is missing or has changed";
+    return "the backup " + NativeForm(record.backup) +
+           " is missing or has changed";
   for (const BaseRename* move : FilesOf(record)) {
     if (!Stands(move->now))
       return "the base file " + NativeForm(move->now) + " is missing";
@@ -196,8 +200,9 @@ bool Settle(Undoing& undoing) {
   for (const BaseRename* move : undoing.linked) {
     const int error = platform::Delete(move->now);
     if (error == 0 || platform::IsMissing(error)) continue;
-    Complain("orvrun: undone, but " + NativeForm(move->now) +
-             " keeps its new name as a second link: " + platform::ErrorText(error));
+    Complain(
+        "orvrun: undone, but " + NativeForm(move->now) +
+        " keeps its new name as a second link: " + platform::ErrorText(error));
     settled = false;
   }
   if (SyncDirectories(undoing, false) != 0) settled = false;
@@ -217,7 +222,8 @@ std::string WhatWasPutBack(const Undoing& undoing) {
                      NativeForm(undoing.record.backup);
   if (files > 0)
     said += ", and " + std::to_string(files) +
-            (files == 1 ? " base file" : " base files") + " under the old names";
+            (files == 1 ? " base file" : " base files") +
+            " under the old names";
   return said;
 }
 
@@ -236,19 +242,22 @@ int Undo(Undoing& undoing) {
   if (std::string why = Checked(undoing); !why.empty())
     return RefuseUnlocking(undoing, why);
   if (int error = WriteJournal(undoing))
-    return RefuseUnlocking(undoing, "cannot write " +
-                                        NativeForm(journal::PathFor(undoing.job.edited)) +
-                                        ": " + platform::ErrorText(error));
+    return RefuseUnlocking(
+        undoing, "cannot write " +
+                     NativeForm(journal::PathFor(undoing.job.edited)) + ": " +
+                     platform::ErrorText(error));
   int error = 0;
   if (!GiveOldNamesBack(undoing, &error))
     return Abandon(undoing, "cannot give a base file its old name back: " +
                                 platform::ErrorText(error));
   // The old names are durable before the configuration names them again.
   error = SyncDirectories(undoing, true);
-  if (error == 0) error = platform::Replace(undoing.record.backup, undoing.job.edited);
+  if (error == 0)
+    error = platform::Replace(undoing.record.backup, undoing.job.edited);
   if (error != 0)
     return Abandon(undoing, "cannot put " + NativeForm(undoing.record.backup) +
-                                " back as " + file + ": " + platform::ErrorText(error));
+                                " back as " + file + ": " +
+                                platform::ErrorText(error));
   platform::SyncDirectoryOf(undoing.job.edited);
   const bool settled = Settle(undoing);
   platform::Unlock(undoing.lock);
@@ -275,17 +284,18 @@ int UndoJob(const Job& job) {
     return Refuse(VersionOneRefusal(recordPath, record));
   if (parsed != Parsed::kRecord || record.plugin != job.plugin->name ||
       record.file != job.edited)
-    return Refuse(NativeForm(recordPath) + " is not a whole record of this run");
+    return Refuse(NativeForm(recordPath) +
+                  " is not a whole record of this run");
   Undoing undoing{job, record, recordPath, platform::kNoHandle, {}, {}, false};
-  if (int error = platform::LockDirectoryOf(job.edited, safe_edit::kLockWaitSeconds,
-                                            &undoing.lock))
+  if (int error = platform::LockDirectoryOf(
+          job.edited, safe_edit::kLockWaitSeconds, &undoing.lock))
     return Refuse("cannot lock the directory of " + file + ": " +
                   platform::ErrorText(error));
   // Base paths in the record mean what they meant where the plug-in ran.
   if (int error = platform::ChangeDirectory(record.workdir))
-    return RefuseUnlocking(undoing, "cannot enter " + NativeForm(record.workdir) +
-                                        ", where that run was: " +
-                                        platform::ErrorText(error));
+    return RefuseUnlocking(
+        undoing, "cannot enter " + NativeForm(record.workdir) +
+                     ", where that run was: " + platform::ErrorText(error));
   return Undo(undoing);
 }
 

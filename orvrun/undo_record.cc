@@ -62,12 +62,18 @@ bool ParseField(const std::vector<std::string>& fields, bool version1,
                 UndoRecord* record, bool* before, bool* after) {
   const std::string& name = fields[0];
   const std::size_t n = fields.size();
-  if (name == "plugin" && n == 2) record->plugin = fields[1];
-  else if (name == "file" && n == 2) record->file = fields[1];
-  else if (name == "workdir" && n == 2 && !version1) record->workdir = fields[1];
-  else if (name == "backup" && n == 2) record->backup = fields[1];
-  else if (name == "before") *before = ParseState(fields, &record->before);
-  else if (name == "after") *after = ParseState(fields, &record->after);
+  if (name == "plugin" && n == 2)
+    record->plugin = fields[1];
+  else if (name == "file" && n == 2)
+    record->file = fields[1];
+  else if (name == "workdir" && n == 2 && !version1)
+    record->workdir = fields[1];
+  else if (name == "backup" && n == 2)
+    record->backup = fields[1];
+  else if (name == "before")
+    *before = ParseState(fields, &record->before);
+  else if (name == "after")
+    *after = ParseState(fields, &record->after);
   else if (name == "base" && n == 3 && !version1)
     record->bases.push_back({fields[1], fields[2], {}});
   else if (name == "move" && n == 3 && version1)

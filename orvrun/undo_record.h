@@ -13,7 +13,8 @@
 //   before<TAB>9f1c...<TAB>12345            the old text's fingerprint, size
 //   after<TAB>03ab...<TAB>12401             the new text's
 //   base<TAB>mail\AUTO0001<TAB>mail\FIDO_A  an area's base path before and
-//                                           after, as the configuration writes it
+//                                           after, as the configuration writes
+//                                           it
 //   move<TAB>mail\FIDO_A.sqd<TAB>mail\AUTO0001.sqd
 //                                           a file of that base: its name
 //                                           now, and its name before
@@ -62,11 +63,11 @@ std::string RecordPath(const std::string& plugin, const std::string& file);
 std::string FormatRecord(const UndoRecord& record);
 
 enum class Parsed {
-  kRecord,     // a whole record of this version
-  kVersion1,   // a record of the first version: its backup and moves are
-               // in `record` (bases of one file each, no paths of areas),
-               // for a message, but it is not undone
-  kNoRecord,   // cut short, or no record of ours at all
+  kRecord,    // a whole record of this version
+  kVersion1,  // a record of the first version: its backup and moves are
+              // in `record` (bases of one file each, no paths of areas),
+              // for a message, but it is not undone
+  kNoRecord,  // cut short, or no record of ours at all
 };
 
 Parsed ParseRecord(const std::string& text, UndoRecord* record);

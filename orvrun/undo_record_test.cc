@@ -12,7 +12,8 @@ orvrun::UndoRecord ARecord() {
   record.backup = "\\srv\\fido\\squish.cfg..bak";
   record.before = {true, 0x9f1c000000000001ull, 12345};
   record.after = {true, 0x03ab, 0};
-  record.bases = {{"mail\\AUTO0001", "mail\\FIDO A",
+  record.bases = {{"mail\\AUTO0001",
+                   "mail\\FIDO A",
                    {{"mail\\FIDO A.sqd", "mail\\AUTO0001.sqd"},
                     {"mail\\FIDO A.SQI", "mail\\auto0001.SQI"}}}};
   return record;
@@ -21,15 +22,16 @@ orvrun::UndoRecord ARecord() {
 TEST(UndoRecord, RoundTripsWithItsEndLine) {
   const orvrun::UndoRecord record = ARecord();
   const std::string text = orvrun::FormatRecord(record);
-  EXPECT_EQ("orvrun undo 2\nplugin\tpmovion\nfile\t\\srv\\fido\\squish.cfg\n"
-            "workdir\t\\srv\\fido\n"
-            "backup\t\\srv\\fido\\squish.cfg..bak\n"
-            "before\t9f1c000000000001\t12345\nafter\t00000000000003ab\t0\n"
-            "base\tmail\\AUTO0001\tmail\\FIDO A\n"
-            "move\tmail\\FIDO A.sqd\tmail\\AUTO0001.sqd\n"
-            "move\tmail\\FIDO A.SQI\tmail\\auto0001.SQI\n"
-            "end\n",
-            text);
+  EXPECT_EQ(
+      "orvrun undo 2\nplugin\tpmovion\nfile\t\\srv\\fido\\squish.cfg\n"
+      "workdir\t\\srv\\fido\n"
+      "backup\t\\srv\\fido\\squish.cfg..bak\n"
+      "before\t9f1c000000000001\t12345\nafter\t00000000000003ab\t0\n"
+      "base\tmail\\AUTO0001\tmail\\FIDO A\n"
+      "move\tmail\\FIDO A.sqd\tmail\\AUTO0001.sqd\n"
+      "move\tmail\\FIDO A.SQI\tmail\\auto0001.SQI\n"
+      "end\n",
+      text);
   orvrun::UndoRecord read;
   ASSERT_EQ(orvrun::Parsed::kRecord, orvrun::ParseRecord(text, &read));
   EXPECT_EQ(orvrun::FormatRecord(read), text);
@@ -43,7 +45,10 @@ TEST(UndoRecord, RoundTripsWithItsEndLine) {
 TEST(UndoRecord, WhatIsNoWholeRecord) {
   const std::string text = orvrun::FormatRecord(ARecord());
   orvrun::UndoRecord read;
-  struct Row { const char* what; std::string text; };
+  struct Row {
+    const char* what;
+    std::string text;
+  };
   const Row kRows[] = {
       {"empty", ""},
       {"cut after a move", text.substr(0, text.find("move\tmail\\FIDO A.SQI"))},
@@ -51,14 +56,17 @@ TEST(UndoRecord, WhatIsNoWholeRecord) {
       {"no end line", text.substr(0, text.size() - 4)},
       {"another header", "orvrun undo 3\n" + text.substr(14)},
       {"no after", text.substr(0, text.find("after")) + "end\n"},
-      {"no working directory", "orvrun undo 2\nplugin\tp\nfile\tf\nbackup\tb\n"
-                               "before\t1\t1\nafter\t1\t1\nend\n"},
+      {"no working directory",
+       "orvrun undo 2\nplugin\tp\nfile\tf\nbackup\tb\n"
+       "before\t1\t1\nafter\t1\t1\nend\n"},
       {"an unknown field", text.substr(0, text.size() - 4) + "extra\tx\nend\n"},
-      {"a move before any base", "orvrun undo 2\nplugin\tp\nfile\tf\n"
-                                 "workdir\tw\nbackup\tb\nbefore\t1\t1\n"
-                                 "after\t1\t1\nmove\ta\tb\nend\n"},
-      {"a bad fingerprint", "orvrun undo 2\nplugin\tp\nfile\tf\nworkdir\tw\n"
-                            "backup\tb\nbefore\txyz\t1\nafter\t1\t1\nend\n"},
+      {"a move before any base",
+       "orvrun undo 2\nplugin\tp\nfile\tf\n"
+       "workdir\tw\nbackup\tb\nbefore\t1\t1\n"
+       "after\t1\t1\nmove\ta\tb\nend\n"},
+      {"a bad fingerprint",
+       "orvrun undo 2\nplugin\tp\nfile\tf\nworkdir\tw\n"
+       "backup\tb\nbefore\txyz\t1\nafter\t1\t1\nend\n"},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);

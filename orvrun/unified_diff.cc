@@ -34,9 +34,12 @@ std::vector<Step> Pair(const std::vector<std::string>& a,
     }
     std::size_t added = 0;
     std::size_t dropped = 0;
-    for (std::size_t k = 1; k <= kLookAhead && added == 0 && dropped == 0; ++k) {
-      if (i < a.size() && j + k < b.size() && a[i] == b[j + k]) added = k;
-      else if (j < b.size() && i + k < a.size() && a[i + k] == b[j]) dropped = k;
+    for (std::size_t k = 1; k <= kLookAhead && added == 0 && dropped == 0;
+         ++k) {
+      if (i < a.size() && j + k < b.size() && a[i] == b[j + k])
+        added = k;
+      else if (j < b.size() && i + k < a.size() && a[i + k] == b[j])
+        dropped = k;
     }
     if (added == 0 && dropped == 0) {
       if (i < a.size()) steps.push_back({Op::kDrop, i++});
@@ -55,9 +58,10 @@ std::vector<Step> Pair(const std::vector<std::string>& a,
     }
     std::size_t e = s;
     while (e < steps.size() && steps[e].op != Op::kKeep) ++e;
-    std::stable_partition(steps.begin() + static_cast<long>(s),
-                          steps.begin() + static_cast<long>(e),
-                          [](const Step& step) { return step.op == Op::kDrop; });
+    std::stable_partition(
+        steps.begin() + static_cast<long>(s),
+        steps.begin() + static_cast<long>(e),
+        [](const Step& step) { return step.op == Op::kDrop; });
     s = e;
   }
   return steps;
@@ -119,7 +123,9 @@ std::string UnifiedDiff(const std::vector<std::string>& before,
     out.append(" @@\n");
     for (std::size_t k = begin; k < end; ++k) {
       const Step& step = steps[k];
-      const char mark = step.op == Op::kKeep ? ' ' : step.op == Op::kDrop ? '-' : '+';
+      const char mark = step.op == Op::kKeep   ? ' '
+                        : step.op == Op::kDrop ? '-'
+                                               : '+';
       out += mark;
       out += step.op == Op::kAdd ? after[step.line] : before[step.line];
       out += '\n';

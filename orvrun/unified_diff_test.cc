@@ -67,10 +67,13 @@ TEST(UnifiedDiff, ShowsChangesWithThreeLinesOfContext) {
        "@@ -7,4 +7,4 @@\n g\n h\n i\n-j\n+J\n"},
       {"changes near each other share a hunk",
        {"a", "B", "c", "d", "e", "f", "G", "h", "i", "j"},
-       "--- old\n+++ new\n@@ -1,10 +1,10 @@\n a\n-b\n+B\n c\n d\n e\n f\n-g\n+G\n"
+       "--- old\n+++ new\n@@ -1,10 +1,10 @@\n a\n-b\n+B\n c\n d\n e\n "
+       "f\n-g\n+G\n"
        " h\n i\n j\n"},
-      {"everything dropped", {},
-       "--- old\n+++ new\n@@ -1,10 +0,0 @@\n-a\n-b\n-c\n-d\n-e\n-f\n-g\n-h\n-i\n-j\n"},
+      {"everything dropped",
+       {},
+       "--- old\n+++ new\n@@ -1,10 +0,0 "
+       "@@\n-a\n-b\n-c\n-d\n-e\n-f\n-g\n-h\n-i\n-j\n"},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
@@ -89,11 +92,17 @@ TEST(UnifiedDiff, AppliesBackToTheNewTextOnRandomEdits) {
     Lines after;
     for (const std::string& line : before) {
       switch (random() % 5) {
-        case 0: break;                                         // dropped
-        case 1: after.push_back(line + "'"); break;            // changed
-        case 2: after.push_back(std::string(1, 'a' + random() % 4));
-                after.push_back(line); break;                  // one added
-        default: after.push_back(line);
+        case 0:
+          break;  // dropped
+        case 1:
+          after.push_back(line + "'");
+          break;  // changed
+        case 2:
+          after.push_back(std::string(1, 'a' + random() % 4));
+          after.push_back(line);
+          break;  // one added
+        default:
+          after.push_back(line);
       }
     }
     const std::string diff = orvrun::UnifiedDiff(before, after, "a", "b");

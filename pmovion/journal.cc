@@ -54,7 +54,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
 // The two names after the line's keyword, or false when it has not both.
 bool Fields(const std::string& line, std::string* first, std::string* second) {
   std::size_t tab1 = line.find('\t');
-  std::size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+  std::size_t tab2 =
+      tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
   if (tab2 == std::string::npos) return false;
   *first = line.substr(tab1 + 1, tab2 - tab1 - 1);
   *second = line.substr(tab2 + 1);
@@ -88,7 +89,8 @@ int ReadJournal(const std::string& path, std::string* text, bool* ours) {
 // stopped before its first write was whole leaves the journal.
 bool CutInItsHeader(const std::string& text) {
   const std::string header = std::string(kHeader) + "\r\n";
-  return text.size() < header.size() && header.compare(0, text.size(), text) == 0;
+  return text.size() < header.size() &&
+         header.compare(0, text.size(), text) == 0;
 }
 
 // True when `path` is a file of the base `base`: the base's path, in any
@@ -96,7 +98,8 @@ bool CutInItsHeader(const std::string& text) {
 bool OfBase(const std::string& path, const std::string& base) {
   const std::string folded = message_base::FoldedName(path);
   const std::string stem = message_base::FoldedName(base);
-  if (folded.size() != stem.size() + 4 || folded.compare(0, stem.size(), stem) != 0)
+  if (folded.size() != stem.size() + 4 ||
+      folded.compare(0, stem.size(), stem) != 0)
     return false;
   const std::string extension = folded.substr(stem.size());
   for (const char* known : message_base::kExtensions)
@@ -106,9 +109,9 @@ bool OfBase(const std::string& path, const std::string& base) {
 
 // A journal read whole.
 struct Parsed {
-  bool whole = false;                 // it ends with its end line
-  bool shared = false;                // the directory's journal of version 1
-  std::string config;                 // version 2: the configuration's name
+  bool whole = false;   // it ends with its end line
+  bool shared = false;  // the directory's journal of version 1
+  std::string config;   // version 2: the configuration's name
   std::vector<PlannedBase> plan;
 };
 
@@ -131,7 +134,8 @@ bool Parse(const std::vector<std::string>& lines, Parsed* parsed) {
     std::string first;
     std::string second;
     // A journal cut short may end in the middle of a line.
-    if (!Fields(lines[i], &first, &second)) return !parsed->whole && i + 1 == last;
+    if (!Fields(lines[i], &first, &second))
+      return !parsed->whole && i + 1 == last;
     if (lines[i].compare(0, 5, "base\t") == 0) {
       parsed->plan.push_back({first, second, {}});
     } else if (lines[i].compare(0, 5, "file\t") == 0 && !parsed->plan.empty()) {
@@ -150,7 +154,8 @@ bool Parse(const std::vector<std::string>& lines, Parsed* parsed) {
 
 // Keeps the file under `keep`, the name the configuration uses, and lets
 // `other` go only where that loses nothing.
-int Mend(const std::string& keep, const std::string& other, std::string* stuck) {
+int Mend(const std::string& keep, const std::string& other,
+         std::string* stuck) {
   platform::FileInfo left;
   int error = platform::InspectPath(other, &left);
   if (platform::IsMissing(error)) return 0;
@@ -270,7 +275,8 @@ class Writer {
   void Line(std::string_view a, std::string_view b = {},
             std::string_view c = {}) {
     text_.append(a);
-    if (!b.empty() || !c.empty()) text_.append("\t").append(b).append("\t").append(c);
+    if (!b.empty() || !c.empty())
+      text_.append("\t").append(b).append("\t").append(c);
     text_.append("\r\n");
     if (text_.size() >= kBlock) Flush();
   }

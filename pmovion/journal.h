@@ -47,8 +47,8 @@ int Remove(const std::string& path);
 
 // What Recover found.
 struct Recovered {
-  int error = 0;            // 0, or why the mending failed (journal kept)
-  std::string stuck;        // the file a failed step was about, if any
+  int error = 0;      // 0, or why the mending failed (journal kept)
+  std::string stuck;  // the file a failed step was about, if any
 };
 
 // Mends what a stopped run on `config` left, `named` being the base paths

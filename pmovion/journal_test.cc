@@ -23,7 +23,9 @@ const std::string kNew = "C:\\MAIL\\FIDO.sqd";
 
 std::string Plan() {
   return "base\tC:\\MAIL\\AUTO0001\tC:\\MAIL\\FIDO\r\n"
-         "file\t" + kOld + "\t" + kNew + "\r\n"
+         "file\t" +
+         kOld + "\t" + kNew +
+         "\r\n"
          "end\r\n";
 }
 
@@ -51,17 +53,27 @@ TEST(Recover, EachBaseEndsUnderTheNameInUse) {
     std::map<std::string, std::string> left;
   };
   const Row kRows[] = {
-      {"linked, old configuration", kLinked, "C:\\MAIL\\AUTO0001",
+      {"linked, old configuration",
+       kLinked,
+       "C:\\MAIL\\AUTO0001",
        {{kOld, "mail"}}},
-      {"linked, new configuration", kLinked, "c:\\mail\\fido",  // any case
+      {"linked, new configuration",
+       kLinked,
+       "c:\\mail\\fido",  // any case
        {{kNew, "mail"}}},
-      {"moved, old configuration", kNewOnly, "C:\\MAIL\\AUTO0001",
+      {"moved, old configuration",
+       kNewOnly,
+       "C:\\MAIL\\AUTO0001",
        {{kOld, "mail"}}},
-      {"not yet moved, new configuration", kOldOnly, "C:\\MAIL\\FIDO",
+      {"not yet moved, new configuration",
+       kOldOnly,
+       "C:\\MAIL\\FIDO",
        {{kNew, "mail"}}},
       {"already in place", kNewOnly, "C:\\MAIL\\FIDO", {{kNew, "mail"}}},
       // The tosser made a fresh base after the crash: the sysop merges.
-      {"two different files", kTwoFiles, "C:\\MAIL\\FIDO",
+      {"two different files",
+       kTwoFiles,
+       "C:\\MAIL\\FIDO",
        {{kOld, "fresh"}, {kNew, "mail"}}},
       // A configuration edited by hand since: nothing says where it belongs.
       {"neither named", kLinked, "", {{kOld, "mail"}, {kNew, "mail"}}},
@@ -111,8 +123,8 @@ TEST(Recover, WhichJournalsARunMends) {
       // a configuration that names one of its bases, left for any other.
       {"the shared one, its bases named", kShared, SharedText(), [] {},
        "C:\\MAIL\\AUTO0001", true, false, false},
-      {"the shared one, no base named", kShared, SharedText(), [] {}, "",
-       false, true, false},
+      {"the shared one, no base named", kShared, SharedText(), [] {}, "", false,
+       true, false},
       // Stopped while writing its journal, the run had changed nothing.
       {"cut short", kJournal, JournalText().substr(0, 60), [] {},
        "C:\\MAIL\\AUTO0001", false, false, false},
@@ -125,8 +137,7 @@ TEST(Recover, WhichJournalsARunMends) {
       {"a sysop's notes under the shared name", kShared, "my notes", [] {},
        "C:\\MAIL\\AUTO0001", false, true, false},
       // A run killed before its first write leaves an empty journal.
-      {"empty", kJournal, "", [] {}, "C:\\MAIL\\AUTO0001", false, false,
-       false},
+      {"empty", kJournal, "", [] {}, "C:\\MAIL\\AUTO0001", false, false, false},
       {"empty under the shared name", kShared, "", [] {}, "C:\\MAIL\\AUTO0001",
        false, true, false},
       // A file line that is not one of the base's own files, as a planted
@@ -134,12 +145,14 @@ TEST(Recover, WhichJournalsARunMends) {
       {"a file outside its base", kJournal,
        "Movionsmith journal 2\r\nconfig\tsquish.cfg\r\n"
        "base\tC:\\MAIL\\AUTO0001\tC:\\MAIL\\FIDO\r\n"
-       "file\tC:\\NODE\\squish.cfg\t" + kNew + "\r\nend\r\n",
+       "file\tC:\\NODE\\squish.cfg\t" +
+           kNew + "\r\nend\r\n",
        [] {}, "C:\\MAIL\\AUTO0001", false, true, false},
       {"a new name beside no base", kJournal,
        "Movionsmith journal 2\r\nconfig\tsquish.cfg\r\n"
        "base\tC:\\MAIL\\AUTO0001\tC:\\MAIL\\FIDO\r\n"
-       "file\t" + kOld + "\tC:\\NODE\\x.sqd\r\nend\r\n",
+       "file\t" +
+           kOld + "\tC:\\NODE\\x.sqd\r\nend\r\n",
        [] {}, "C:\\MAIL\\AUTO0001", false, true, false},
       // Failures keep the journal for the next run, and say so.
       {"a name cannot be looked at", kJournal, JournalText(),
@@ -191,10 +204,11 @@ TEST(JournalWrite, WholeOrNotAtAll) {
   EXPECT_FALSE(journal::Pending(kConfig));
   // A plan made elsewhere keeps each file's names as they are given.
   fakefs::Reset();
-  ASSERT_EQ(0, journal::Write(
-                   kConfig, std::vector<journal::PlannedBase>{
-                                {"C:\\MAIL\\AUTO0001", "C:\\MAIL\\FIDO",
-                                 {{kOld, kNew}}}}));
+  ASSERT_EQ(0,
+            journal::Write(
+                kConfig,
+                std::vector<journal::PlannedBase>{
+                    {"C:\\MAIL\\AUTO0001", "C:\\MAIL\\FIDO", {{kOld, kNew}}}}));
   EXPECT_EQ(JournalText(), fakefs::FileContents(kJournal));
 }
 
@@ -234,9 +248,10 @@ TEST(JournalName, TakenByWhatIsNoJournalOfThisConfiguration) {
   };
   const Row kRows[] = {
       {"nothing there", [] {}, false},
-      {"its own journal", [] { fakefs::SetFile(kJournal, JournalText()); }, false},
-      {"its own, cut short", [] { fakefs::SetFile(kJournal, "Movionsmith jou"); },
+      {"its own journal", [] { fakefs::SetFile(kJournal, JournalText()); },
        false},
+      {"its own, cut short",
+       [] { fakefs::SetFile(kJournal, "Movionsmith jou"); }, false},
       {"a sysop's file", [] { fakefs::SetFile(kJournal, "notes\r\n"); }, true},
       {"a journal that says it is point.cfg's",
        [] { fakefs::SetFile(kJournal, JournalText("point.cfg")); }, true},
@@ -266,8 +281,8 @@ TEST(JournalName, TakenByWhatIsNoJournalOfThisConfiguration) {
 // Show that a journal cut short, which Recover removes, keeps the run
 // from going on when it cannot be removed.
 TEST(Recover, ACutJournalThatCannotBeRemoved) {
-  for (const std::string& text : {std::string("Movionsmith jou"),
-                                  JournalText().substr(0, 60)}) {
+  for (const std::string& text :
+       {std::string("Movionsmith jou"), JournalText().substr(0, 60)}) {
     SCOPED_TRACE(text);
     fakefs::Reset();
     fakefs::SetFile(kJournal, text);

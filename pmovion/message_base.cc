@@ -13,8 +13,8 @@
 namespace message_base {
 namespace {
 
-const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$",
-                                "CONOUT$"};
+const char* const kDevices[] = {"CON", "PRN",    "AUX",
+                                "NUL", "CONIN$", "CONOUT$"};
 
 // COM and LPT with one digit name ports. Windows reserves 0 as well, and
 // takes the superscripts one to three of its code page (B9, B2, B3) for
@@ -205,7 +205,8 @@ Renamed RenameMessageBase(BaseMove& move) {
     if (error != 0 && error != platform::NameTakenError())
       error = platform::Move(from, to);
     if (error == 0) continue;
-    BaseMove done{move.oldBase, move.newBase,
+    BaseMove done{move.oldBase,
+                  move.newBase,
                   {move.files.begin(), move.files.begin() + i}};
     return TakeBack(done) ? Renamed::kNotRenamed : Renamed::kSplit;
   }

@@ -26,26 +26,38 @@ TEST(IsSafeBaseName, OnlyPlainNamesInTheirDirectory) {
   const Row kRows[] = {
       {"FIDO.SUPPORT", true},
       {"su.general_", true},
-      {"\x80\xE9.ru", true},         // the code page's own letters
-      {"...", true},                 // only "." and ".." name directories
+      {"\x80\xE9.ru", true},  // the code page's own letters
+      {"...", true},          // only "." and ".." name directories
       {"..", false},
       {".", false},
       {"..\\..\\elsewhere\\STOLEN", false},
       {"a/b", false},
-      {"C:STOLEN", false},           // a drive
-      {"a\tb", false},               // control bytes
+      {"C:STOLEN", false},  // a drive
+      {"a\tb", false},      // control bytes
       {"a\x7F", false},
-      {"a*b", false}, {"a?b", false}, {"a\"b", false}, {"a<b", false},
-      {"a>b", false}, {"a|b", false},
-      {"CON", false}, {"nul", false}, {"Aux", false}, {"PRN", false},
-      {"COM1", false}, {"com9", false}, {"LPT1", false}, {"lpt9", false},
-      {"CON.SUPPORT", false},        // Windows ignores what follows the dot
+      {"a*b", false},
+      {"a?b", false},
+      {"a\"b", false},
+      {"a<b", false},
+      {"a>b", false},
+      {"a|b", false},
+      {"CON", false},
+      {"nul", false},
+      {"Aux", false},
+      {"PRN", false},
+      {"COM1", false},
+      {"com9", false},
+      {"LPT1", false},
+      {"lpt9", false},
+      {"CON.SUPPORT", false},  // Windows ignores what follows the dot
       {"CONIN$", false},
-      {"COM0", false}, {"lpt0.x", false},  // reserved by Windows too
-      {"COM\xB9", false},            // superscript one: COM1 to Windows
-      {"lpt\xB2.AREA", false}, {"Com\xB3", false},
-      {"COM\xB4", true},             // an accent, no digit
-      {"COM10", true},               // no device of that number
+      {"COM0", false},
+      {"lpt0.x", false},   // reserved by Windows too
+      {"COM\xB9", false},  // superscript one: COM1 to Windows
+      {"lpt\xB2.AREA", false},
+      {"Com\xB3", false},
+      {"COM\xB4", true},  // an accent, no digit
+      {"COM10", true},    // no device of that number
       {"CONSOLE", true},
       {"NUL_AREA", true},
   };
@@ -104,28 +116,43 @@ TEST_F(MessageBaseTest, PlanFindsTheFilesInAnyCase) {
     std::vector<std::pair<std::string, std::string>> moves;  // leaf names
   };
   const Row kRows[] = {
-      {"the four files", {"AUTO0001.sqd", "AUTO0001.sqi", "AUTO0001.sql",
-                          "AUTO0001.sqp"},
+      {"the four files",
+       {"AUTO0001.sqd", "AUTO0001.sqi", "AUTO0001.sql", "AUTO0001.sqp"},
        Found::kReady,
-       {{"AUTO0001.sqd", "FIDO_SUPPORT.sqd"}, {"AUTO0001.sqi", "FIDO_SUPPORT.sqi"},
-        {"AUTO0001.sql", "FIDO_SUPPORT.sql"}, {"AUTO0001.sqp", "FIDO_SUPPORT.sqp"}}},
+       {{"AUTO0001.sqd", "FIDO_SUPPORT.sqd"},
+        {"AUTO0001.sqi", "FIDO_SUPPORT.sqi"},
+        {"AUTO0001.sql", "FIDO_SUPPORT.sql"},
+        {"AUTO0001.sqp", "FIDO_SUPPORT.sqp"}}},
       // Another area's base shows the directory is the bases' own.
       {"a base not created yet", {"AUTO0002.sqd"}, Found::kReady, {}},
       // No base of any area: a disk not mounted, not a new area.
       {"a directory holding no base", {}, Found::kNoBases, {}},
-      {"a directory holding other files only", {"readme.txt", "AUTO0001"},
-       Found::kNoBases, {}},
+      {"a directory holding other files only",
+       {"readme.txt", "AUTO0001"},
+       Found::kNoBases,
+       {}},
       // Copied from DOS: each file keeps the case of its extension.
-      {"names in upper case", {"AUTO0001.SQD", "auto0001.Sqi"}, Found::kReady,
-       {{"AUTO0001.SQD", "FIDO_SUPPORT.SQD"}, {"auto0001.Sqi", "FIDO_SUPPORT.Sqi"}}},
-      {"other files stay out", {"AUTO0001.sqd", "AUTO0001.bak", "AUTO00011.sqd"},
-       Found::kReady, {{"AUTO0001.sqd", "FIDO_SUPPORT.sqd"}}},
-      {"two files differ only in case", {"AUTO0001.sqd", "AUTO0001.SQD"},
-       Found::kCaseClash, {}},
-      {"a target file stands", {"AUTO0001.sqd", "FIDO_SUPPORT.sqp"},
-       Found::kTargetTaken, {}},
-      {"a target in another case", {"AUTO0001.sqd", "fido_support.SQI"},
-       Found::kTargetTaken, {}},
+      {"names in upper case",
+       {"AUTO0001.SQD", "auto0001.Sqi"},
+       Found::kReady,
+       {{"AUTO0001.SQD", "FIDO_SUPPORT.SQD"},
+        {"auto0001.Sqi", "FIDO_SUPPORT.Sqi"}}},
+      {"other files stay out",
+       {"AUTO0001.sqd", "AUTO0001.bak", "AUTO00011.sqd"},
+       Found::kReady,
+       {{"AUTO0001.sqd", "FIDO_SUPPORT.sqd"}}},
+      {"two files differ only in case",
+       {"AUTO0001.sqd", "AUTO0001.SQD"},
+       Found::kCaseClash,
+       {}},
+      {"a target file stands",
+       {"AUTO0001.sqd", "FIDO_SUPPORT.sqp"},
+       Found::kTargetTaken,
+       {}},
+      {"a target in another case",
+       {"AUTO0001.sqd", "fido_support.SQI"},
+       Found::kTargetTaken,
+       {}},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
@@ -187,9 +214,9 @@ TEST_F(MessageBaseTest, UnreadableDirectoryIsNoEmptyOne) {
   // Nor is a directory that is not there one whose bases are not made yet:
   // the area would be pointed at nothing.
   fakefs::FailOn(Op::kList, "D:\\NONE\\", fakefs::kNoEntry);
-  EXPECT_EQ(Found::kNoDirectory, message_base::PlanBaseMove(
-                                     directories, "D:\\NONE\\AUTO0001",
-                                     "D:\\NONE\\FIDO", &move));
+  EXPECT_EQ(Found::kNoDirectory,
+            message_base::PlanBaseMove(directories, "D:\\NONE\\AUTO0001",
+                                       "D:\\NONE\\FIDO", &move));
   EXPECT_TRUE(move.files.empty());
 }
 
@@ -248,8 +275,8 @@ TEST_F(MessageBaseTest, RefusedNameLeavesTheBaseWhole) {
   };
   const Row kRows[] = {
       // The tosser made the file since the plan: the name is not taken over.
-      {"a target appeared",
-       [] { fakefs::SetFile(kNew + ".sql", "new mail"); }, Renamed::kNotRenamed},
+      {"a target appeared", [] { fakefs::SetFile(kNew + ".sql", "new mail"); },
+       Renamed::kNotRenamed},
       {"link and move refused",
        [] {
          fakefs::FailOn(Op::kLink, kOld + ".sql", 5);

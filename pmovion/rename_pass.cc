@@ -42,8 +42,8 @@ constexpr std::size_t kNoMove = static_cast<std::size_t>(-1);
 struct AreaPlan {
   enum Outcome : std::uint8_t { kUnselected, kRenamed, kNotRenamed };
 
-  std::size_t at = 0;             // where its tag starts in the block; the path follows
-  std::uint16_t tagSize = 0;      // both are at most 255 characters long
+  std::size_t at = 0;  // where its tag starts in the block; the path follows
+  std::uint16_t tagSize = 0;  // both are at most 255 characters long
   std::uint16_t pathSize = 0;
   Outcome outcome = kUnselected;
   Kept why = Kept::kNameRefused;  // for kNotRenamed: the reason
@@ -52,18 +52,18 @@ struct AreaPlan {
 
 // Everything one run works with.
 struct RenamePass {
-  safe_edit::Edit edit;                        // the configuration and its new text
-  std::string backupName;                      // D\squish.cfg.?.bak, settled first
-  std::vector<AreaPlan> areas;                 // every echo area line, in order
-  std::string fields;                          // their tags and paths
-  message_base::NamedPaths namedPaths;         // the base paths they name
+  safe_edit::Edit edit;                 // the configuration and its new text
+  std::string backupName;               // D\squish.cfg.?.bak, settled first
+  std::vector<AreaPlan> areas;          // every echo area line, in order
+  std::string fields;                   // their tags and paths
+  message_base::NamedPaths namedPaths;  // the base paths they name
   std::unordered_set<std::string> givenPaths;  // new paths given, by FoldedName
   message_base::Directories directories;       // base directories listed
   std::vector<message_base::BaseMove> moves;   // the bases that take new names
   std::size_t carried = 0;                     // moves[0, carried) are done
   bool journaled = false;                      // the journal stands
-  bool unjournaled = false;                    // its name is taken: no base moves
-  bool whole = true;                           // no base was left split
+  bool unjournaled = false;  // its name is taken: no base moves
+  bool whole = true;         // no base was left split
 };
 
 // The end of the word that starts at or after `from` (past its blanks), and
@@ -86,8 +86,8 @@ std::string_view TagOf(const RenamePass& pass, const AreaPlan& area) {
 }
 
 std::string_view PathOf(const RenamePass& pass, const AreaPlan& area) {
-  return std::string_view(pass.fields).substr(area.at + area.tagSize,
-                                              area.pathSize);
+  return std::string_view(pass.fields)
+      .substr(area.at + area.tagSize, area.pathSize);
 }
 
 // An area whose base does not exist yet still owns the path its line
@@ -149,12 +149,18 @@ void ReserveMoves(RenamePass& pass) {
 // Why a base that PlanBaseMove found unfit keeps its name.
 Kept KeptFor(message_base::Found found) {
   switch (found) {
-    case message_base::Found::kTargetTaken: return Kept::kTargetTaken;
-    case message_base::Found::kCaseClash: return Kept::kCaseClash;
-    case message_base::Found::kNoDirectory: return Kept::kNoDirectory;
-    case message_base::Found::kNoBases: return Kept::kNoBases;
-    case message_base::Found::kUnmovable: return Kept::kUnmovable;
-    default: return Kept::kUnreadable;
+    case message_base::Found::kTargetTaken:
+      return Kept::kTargetTaken;
+    case message_base::Found::kCaseClash:
+      return Kept::kCaseClash;
+    case message_base::Found::kNoDirectory:
+      return Kept::kNoDirectory;
+    case message_base::Found::kNoBases:
+      return Kept::kNoBases;
+    case message_base::Found::kUnmovable:
+      return Kept::kUnmovable;
+    default:
+      return Kept::kUnreadable;
   }
 }
 
@@ -347,17 +353,28 @@ void ReplaceConfiguration(RenamePass& pass) {
 
 const char* KeptText(Kept why) {
   switch (why) {
-    case Kept::kUnsafeName: return "unsafe name";
-    case Kept::kTooLong: return "path too long";
-    case Kept::kSharedBase: return "base shared";
-    case Kept::kTargetTaken: return "target taken";
-    case Kept::kCaseClash: return "case clash";
-    case Kept::kUnreadable: return "directory unreadable";
-    case Kept::kNoDirectory: return "directory missing";
-    case Kept::kNoBases: return "no base in directory";
-    case Kept::kNameRefused: return "name refused";
-    case Kept::kJournalTaken: return "journal name taken";
-    case Kept::kUnmovable: return "file held or read-only";
+    case Kept::kUnsafeName:
+      return "unsafe name";
+    case Kept::kTooLong:
+      return "path too long";
+    case Kept::kSharedBase:
+      return "base shared";
+    case Kept::kTargetTaken:
+      return "target taken";
+    case Kept::kCaseClash:
+      return "case clash";
+    case Kept::kUnreadable:
+      return "directory unreadable";
+    case Kept::kNoDirectory:
+      return "directory missing";
+    case Kept::kNoBases:
+      return "no base in directory";
+    case Kept::kNameRefused:
+      return "name refused";
+    case Kept::kJournalTaken:
+      return "journal name taken";
+    case Kept::kUnmovable:
+      return "file held or read-only";
   }
   return "";
 }
@@ -374,8 +391,7 @@ bool ParseAreaLine(const std::string& text, AreaLine* fields) {
   if (tagEnd == tagStart || pathEnd == pathStart) return false;
   // A word longer than its field would be cut, and the line rebuilt from
   // the pieces would name neither the old base nor the new one.
-  if (tagEnd - keyword.size() > kFieldWindow ||
-      pathEnd - tagEnd > kFieldWindow)
+  if (tagEnd - keyword.size() > kFieldWindow || pathEnd - tagEnd > kFieldWindow)
     return false;
   fields->tag = text.substr(tagStart, tagEnd - tagStart);
   fields->path = text.substr(pathStart, pathEnd - pathStart);
@@ -453,11 +469,12 @@ int PreviewRenamePass(Preview* preview) {
         preview->console.push_back(console);
       });
   for (const AreaPlan& area : pass.areas)
-    if (area.outcome == AreaPlan::kNotRenamed) preview->kept.push_back(area.why);
+    if (area.outcome == AreaPlan::kNotRenamed)
+      preview->kept.push_back(area.why);
   for (const message_base::BaseMove& move : pass.moves)
     for (const message_base::FileMove& file : move.files)
-      preview->renames.push_back(
-          {message_base::OldPath(move, file), message_base::NewPath(move, file)});
+      preview->renames.push_back({message_base::OldPath(move, file),
+                                  message_base::NewPath(move, file)});
   textio::Close(pass.edit.input, kUnchecked);
   return textio::ReadAndClearFailure();
 }

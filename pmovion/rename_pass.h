@@ -51,19 +51,19 @@ void RunRenamePass();
 
 // Why an area that a run selects keeps its base and its line.
 enum class Kept : unsigned char {
-  kUnsafeName,     // the base name made from its tag is no plain name
-  kTooLong,        // its new path would not fit the line
-  kSharedBase,     // another line names the same base
-  kTargetTaken,    // its new path is in use, on disk or in the configuration
-  kCaseClash,      // two of its files differ only in letter case
-  kUnreadable,     // its directory could not be listed
-  kNoDirectory,    // its base directory does not exist
-  kNoBases,        // its base directory holds no base at all
-  kNameRefused,    // a file of its base could not take the new name
-  kJournalTaken,   // a file that is no journal stands under the journal's
-                   // name, so no base may move
-  kUnmovable,      // a file of its base has the read-only attribute, or
-                   // another program holds it open (Windows)
+  kUnsafeName,    // the base name made from its tag is no plain name
+  kTooLong,       // its new path would not fit the line
+  kSharedBase,    // another line names the same base
+  kTargetTaken,   // its new path is in use, on disk or in the configuration
+  kCaseClash,     // two of its files differ only in letter case
+  kUnreadable,    // its directory could not be listed
+  kNoDirectory,   // its base directory does not exist
+  kNoBases,       // its base directory holds no base at all
+  kNameRefused,   // a file of its base could not take the new name
+  kJournalTaken,  // a file that is no journal stands under the journal's
+                  // name, so no base may move
+  kUnmovable,     // a file of its base has the read-only attribute, or
+                  // another program holds it open (Windows)
 };
 
 // The reason in a few words, for a summary: "directory missing".

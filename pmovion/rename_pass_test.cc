@@ -28,21 +28,21 @@ TEST(ParseAreaLine, FieldsOfACompactedLine) {
   const Row kRows[] = {
       {"EchoArea FIDO.SUPPORT\tD:\\Mail\\AUTO0007 -$ 1:100/1", true,
        "FIDO.SUPPORT", "D:\\Mail\\AUTO0007", " -$ 1:100/1"},
-      {"echoarea t p\t-0", true, "t", "p", "\t-0"},   // any case, tab kept
-      {"EchoArea t p", true, "t", "p", ""},            // ends with its path
+      {"echoarea t p\t-0", true, "t", "p", "\t-0"},  // any case, tab kept
+      {"EchoArea t p", true, "t", "p", ""},          // ends with its path
       // A longer keyword: the remainder still starts right after the path.
       {"EchoAreaX t p -x", true, "t", "p", " -x"},
       {"ECHOAREAS tag base -y", true, "tag", "base", " -y"},
       {"EchoArea t p" + longLinks, true, "t", "p", longLinks},  // kept whole
       // The 255-character field starts with the blank before the word.
-      {"EchoArea " + std::string(254, 'T') + " p", true,
-       std::string(254, 'T'), "p", ""},
+      {"EchoArea " + std::string(254, 'T') + " p", true, std::string(254, 'T'),
+       "p", ""},
       {"EchoAreaDefaults -dupeCheck move -b Jam", false, "", "", ""},
       {"ECHOAREADEFAULTS a b", false, "", "", ""},
-      {";EchoArea t p", false, "", "", ""},             // a comment
+      {";EchoArea t p", false, "", "", ""},  // a comment
       {"NetArea NETMAIL d:\\mail\\net", false, "", "", ""},
-      {"EchoArea tag", false, "", "", ""},              // no path
-      {"EchoArea", false, "", "", ""},                  // no tag either
+      {"EchoArea tag", false, "", "", ""},  // no path
+      {"EchoArea", false, "", "", ""},      // no tag either
       {"EchoAre t p", false, "", "", ""},
       // Words the 255-character fields would cut are not taken apart.
       {"EchoArea " + std::string(255, 'T') + " p", false, "", "", ""},
@@ -66,11 +66,10 @@ TEST(TagToBaseName, DotsReplacedOnlyByOneCharacter) {
     const char* name;
   };
   const Row kRows[] = {
-      {true, "_", "FIDO_SUPPORT_RU"},
-      {true, "-", "FIDO-SUPPORT-RU"},
-      {true, "", "FIDO.SUPPORT.RU"},     // no character to put in
-      {true, "__", "FIDO.SUPPORT.RU"},   // longer than one character
-      {false, "_", "FIDO.SUPPORT.RU"},   // Check1 clear
+      {true, "_", "FIDO_SUPPORT_RU"},  {true, "-", "FIDO-SUPPORT-RU"},
+      {true, "", "FIDO.SUPPORT.RU"},    // no character to put in
+      {true, "__", "FIDO.SUPPORT.RU"},  // longer than one character
+      {false, "_", "FIDO.SUPPORT.RU"},  // Check1 clear
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(std::string(row.check1 ? "set " : "clear ") + row.edit1);
@@ -93,12 +92,12 @@ TEST(NewBasePath, SelectionAndDirectoryPart) {
       {false, "AUTO0001", "local.test"},
       {false, "AUTO", "local.test"},
       {false, "auto1", "local.test"},
-      {false, "xAUTO001", ""},           // AUTO not where it must stand
+      {false, "xAUTO001", ""},  // AUTO not where it must stand
       {false, "AUT", ""},
       {false, "D:\\AUTO\\mail0001", ""},
       {false, "c:\\msgbase\\ltest", ""},  // not auto-named, Check3 clear
       {true, "c:\\msgbase\\ltest", "c:\\msgbase\\local.test"},
-      {true, "ltest", "local.test"},       // no backslash: the bare name
+      {true, "ltest", "local.test"},  // no backslash: the bare name
       {true, "\\ltest", "\\local.test"},
       {true, "mail/ltest", "mail/local.test"},  // '/' ends a directory too
       {true, "c:\\a/b\\ltest", "c:\\a/b\\local.test"},
@@ -163,7 +162,8 @@ class RunRenamePassTest : public ::testing::Test {
   void ExpectNothingChanged(bool journalStays = false, bool tempStays = true) {
     EXPECT_EQ(kConfig, fakefs::FileContents(kCfg));
     for (const char* ext : kExts)
-      EXPECT_EQ(ext, fakefs::FileContents(std::string("C:\\MAIL\\AUTO0001") + ext));
+      EXPECT_EQ(ext,
+                fakefs::FileContents(std::string("C:\\MAIL\\AUTO0001") + ext));
     EXPECT_EQ("local", fakefs::FileContents("C:\\MAIL\\AUTO0002.sqd"));
     EXPECT_FALSE(fakefs::HasFile(kBackup));
     EXPECT_EQ(journalStays, fakefs::HasFile(kJournal));
@@ -176,15 +176,17 @@ class RunRenamePassTest : public ::testing::Test {
 TEST_F(RunRenamePassTest, RenamesAndKeepsTheBackup) {
   rename_pass::RunRenamePass();
   EXPECT_EQ(0, textio::ReadAndClearFailure());
-  EXPECT_EQ("EchoArea FIDO.SUPPORT C:\\MAIL\\FIDO.SUPPORT -$\r\n"
-            "EchoArea LOCAL.TEST C:\\MAIL\\LOCAL.TEST\r\n",
-            fakefs::FileContents(kCfg));
+  EXPECT_EQ(
+      "EchoArea FIDO.SUPPORT C:\\MAIL\\FIDO.SUPPORT -$\r\n"
+      "EchoArea LOCAL.TEST C:\\MAIL\\LOCAL.TEST\r\n",
+      fakefs::FileContents(kCfg));
   EXPECT_EQ(kConfig, fakefs::FileContents(kBackup));
   EXPECT_FALSE(fakefs::HasFile(kTemp));
   EXPECT_EQ("local", fakefs::FileContents("C:\\MAIL\\LOCAL.TEST.sqd"));
-  EXPECT_EQ("C:\\MAIL\\AUTO0001 -> FIDO.SUPPORT :Renamed 4 files\r\n"
-            "C:\\MAIL\\AUTO0002 -> LOCAL.TEST :Renamed 1 files\r\n",
-            fakefs::ConsoleOutput());
+  EXPECT_EQ(
+      "C:\\MAIL\\AUTO0001 -> FIDO.SUPPORT :Renamed 4 files\r\n"
+      "C:\\MAIL\\AUTO0002 -> LOCAL.TEST :Renamed 1 files\r\n",
+      fakefs::ConsoleOutput());
 }
 
 TEST_F(RunRenamePassTest, TakenBackupNamesAreDrawnAgainAmongTheRest) {
@@ -195,10 +197,10 @@ TEST_F(RunRenamePassTest, TakenBackupNamesAreDrawnAgainAmongTheRest) {
   };
   const Row kRows[] = {
       {{}, {6}, "7"},
-      {{"7"}, {6, 6}, "8"},            // position 7 is gone from the draw
+      {{"7"}, {6, 6}, "8"},  // position 7 is gone from the draw
       {{"7", "8"}, {6, 6, 6}, "9"},
-      {{}, {35}, ""},                  // position 36 has no character
-      {{""}, {35, 34}, "z"},           // 35 positions left after it
+      {{}, {35}, ""},         // position 36 has no character
+      {{""}, {35, 34}, "z"},  // 35 positions left after it
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE("suffix '" + row.suffix + "'");
@@ -208,17 +210,19 @@ TEST_F(RunRenamePassTest, TakenBackupNamesAreDrawnAgainAmongTheRest) {
     fakefs::SetDraws(row.draws);
     rename_pass::RunRenamePass();
     EXPECT_EQ(0, textio::ReadAndClearFailure());
-    EXPECT_EQ(kConfig,
-              fakefs::FileContents("C:\\NODE\\squish.cfg." + row.suffix + ".bak"));
+    EXPECT_EQ(kConfig, fakefs::FileContents("C:\\NODE\\squish.cfg." +
+                                            row.suffix + ".bak"));
     for (const std::string& taken : row.taken)
-      EXPECT_EQ("older", fakefs::FileContents("C:\\NODE\\squish.cfg." + taken + ".bak"));
+      EXPECT_EQ("older",
+                fakefs::FileContents("C:\\NODE\\squish.cfg." + taken + ".bak"));
   }
 }
 
 TEST_F(RunRenamePassTest, EveryBackupNameTakenIsTheErrorExit) {
   for (int position = 1; position <= 36; ++position)
-    fakefs::SetFile("C:\\NODE\\squish.cfg." +
-                        plugins::BackupSuffixAt(position) + ".bak", "");
+    fakefs::SetFile(
+        "C:\\NODE\\squish.cfg." + plugins::BackupSuffixAt(position) + ".bak",
+        "");
   EXPECT_EXIT(rename_pass::RunRenamePass(), ::testing::ExitedWithCode(17), "");
 }
 
@@ -246,12 +250,10 @@ TEST_F(RunRenamePassTest, FailureAtTheEndPutsEveryBaseBack) {
       {"syncing a moved base's directory",
        [] { fakefs::FailOn(Op::kSyncDirectory, "C:\\MAIL\\AUTO0001.sqd", 5); },
        true},
-      {"writing the journal",
-       [] { fakefs::FailOn(Op::kWrite, kJournal, 28); }},
+      {"writing the journal", [] { fakefs::FailOn(Op::kWrite, kJournal, 28); }},
       {"backup name taken at the end",
        [] { fakefs::FailOn(Op::kLink, kCfg, fakefs::kExists); }},
-      {"the atomic replace",
-       [] { fakefs::FailOn(Op::kReplace, kTemp, 5); }},
+      {"the atomic replace", [] { fakefs::FailOn(Op::kReplace, kTemp, 5); }},
       {"no hard links, the backup copy",
        [] {
          fakefs::SetLinksUnsupported(true);
@@ -291,8 +293,7 @@ TEST_F(RunRenamePassTest, StepsComeInTheirSafeOrder) {
                 "create " + kJournal,
                 "link C:\\MAIL\\AUTO0001.sqd -> C:\\MAIL\\FIDO.SUPPORT.sqd",
                 "replace " + kTemp + " -> " + kCfg,
-                "delete C:\\MAIL\\AUTO0001.sqd",
-                "delete " + kJournal}),
+                "delete C:\\MAIL\\AUTO0001.sqd", "delete " + kJournal}),
             steps);
   EXPECT_FALSE(fakefs::HasFile(kJournal));
   EXPECT_FALSE(fakefs::LockHeld());
@@ -304,12 +305,11 @@ TEST_F(RunRenamePassTest, UndoGoesNewestFirst) {
   std::vector<std::string> undo;
   for (const std::string& entry : fakefs::Journal())
     if (entry.rfind("delete C:\\MAIL\\", 0) == 0) undo.push_back(entry);
-  EXPECT_EQ((std::vector<std::string>{
-                "delete C:\\MAIL\\LOCAL.TEST.sqd",
-                "delete C:\\MAIL\\FIDO.SUPPORT.sqp",
-                "delete C:\\MAIL\\FIDO.SUPPORT.sql",
-                "delete C:\\MAIL\\FIDO.SUPPORT.sqi",
-                "delete C:\\MAIL\\FIDO.SUPPORT.sqd"}),
+  EXPECT_EQ((std::vector<std::string>{"delete C:\\MAIL\\LOCAL.TEST.sqd",
+                                      "delete C:\\MAIL\\FIDO.SUPPORT.sqp",
+                                      "delete C:\\MAIL\\FIDO.SUPPORT.sql",
+                                      "delete C:\\MAIL\\FIDO.SUPPORT.sqi",
+                                      "delete C:\\MAIL\\FIDO.SUPPORT.sqd"}),
             undo);
 }
 
@@ -319,16 +319,19 @@ TEST_F(RunRenamePassTest, JournalOfAStoppedRunIsMendedFirst) {
   for (const char* ext : kExts)
     fakefs::AddLink(std::string("C:\\MAIL\\AUTO0001") + ext,
                     std::string("C:\\MAIL\\FIDO.SUPPORT") + ext);
-  std::string journal = "Movionsmith journal 1\r\nbase\tC:\\MAIL\\AUTO0001\tC:\\MAIL\\FIDO.SUPPORT\r\n";
+  std::string journal =
+      "Movionsmith journal "
+      "1\r\nbase\tC:\\MAIL\\AUTO0001\tC:\\MAIL\\FIDO.SUPPORT\r\n";
   for (const char* ext : kExts)
     journal += std::string("file\tC:\\MAIL\\AUTO0001") + ext +
                "\tC:\\MAIL\\FIDO.SUPPORT" + ext + "\r\n";
   fakefs::SetFile(kJournal, journal + "end\r\n");
   rename_pass::RunRenamePass();
   EXPECT_EQ(0, textio::ReadAndClearFailure());
-  EXPECT_EQ("C:\\MAIL\\AUTO0001 -> FIDO.SUPPORT :Renamed 4 files\r\n"
-            "C:\\MAIL\\AUTO0002 -> LOCAL.TEST :Renamed 1 files\r\n",
-            fakefs::ConsoleOutput());
+  EXPECT_EQ(
+      "C:\\MAIL\\AUTO0001 -> FIDO.SUPPORT :Renamed 4 files\r\n"
+      "C:\\MAIL\\AUTO0002 -> LOCAL.TEST :Renamed 1 files\r\n",
+      fakefs::ConsoleOutput());
   EXPECT_FALSE(fakefs::HasFile(kJournal));
   EXPECT_FALSE(fakefs::HasFile("C:\\MAIL\\AUTO0001.sqd"));
   EXPECT_EQ(".sqd", fakefs::FileContents("C:\\MAIL\\FIDO.SUPPORT.sqd"));
@@ -336,9 +339,10 @@ TEST_F(RunRenamePassTest, JournalOfAStoppedRunIsMendedFirst) {
 
 // Mending that fails ends the run before anything else, journal kept.
 TEST_F(RunRenamePassTest, FailedMendingChangesNothingMore) {
-  fakefs::SetFile(kJournal, "Movionsmith journal 1\r\nbase\tC:\\MAIL\\AUTO0001\t"
-                            "C:\\MAIL\\X\r\nfile\tC:\\MAIL\\AUTO0001.sqd\t"
-                            "C:\\MAIL\\X.sqd\r\nend\r\n");
+  fakefs::SetFile(kJournal,
+                  "Movionsmith journal 1\r\nbase\tC:\\MAIL\\AUTO0001\t"
+                  "C:\\MAIL\\X\r\nfile\tC:\\MAIL\\AUTO0001.sqd\t"
+                  "C:\\MAIL\\X.sqd\r\nend\r\n");
   fakefs::SetFile("C:\\MAIL\\X.sqd", "moved");
   fakefs::FailOn(Op::kDelete, "C:\\MAIL\\X.sqd", 5);
   fakefs::AddLink("C:\\MAIL\\AUTO0001.sqd", "C:\\MAIL\\X.sqd");
@@ -368,7 +372,8 @@ TEST_F(RunRenamePassTest, DurabilityFailureAfterTheReplaceKeepsTheMoves) {
 // anything moves: its area keeps its base, the others are renamed, and no
 // journal is left for every later run to fail on.
 TEST_F(RunRenamePassTest, BaseThatCannotMoveIsFoundBeforeAnythingMoves) {
-  fakefs::FailOn(Op::kCheckMovable, "C:\\MAIL\\AUTO0001.sqi", fakefs::kReadOnly);
+  fakefs::FailOn(Op::kCheckMovable, "C:\\MAIL\\AUTO0001.sqi",
+                 fakefs::kReadOnly);
   rename_pass::Preview preview;
   ASSERT_EQ(0, rename_pass::PreviewRenamePass(&preview));
   EXPECT_EQ(std::vector<rename_pass::Kept>{rename_pass::Kept::kUnmovable},
@@ -377,15 +382,18 @@ TEST_F(RunRenamePassTest, BaseThatCannotMoveIsFoundBeforeAnythingMoves) {
                rename_pass::KeptText(rename_pass::Kept::kUnmovable));
   rename_pass::RunRenamePass();
   EXPECT_EQ(0, textio::ReadAndClearFailure());
-  EXPECT_EQ("EchoArea FIDO.SUPPORT C:\\MAIL\\AUTO0001 -$\r\n"
-            "EchoArea LOCAL.TEST C:\\MAIL\\LOCAL.TEST\r\n",
-            fakefs::FileContents(kCfg));
+  EXPECT_EQ(
+      "EchoArea FIDO.SUPPORT C:\\MAIL\\AUTO0001 -$\r\n"
+      "EchoArea LOCAL.TEST C:\\MAIL\\LOCAL.TEST\r\n",
+      fakefs::FileContents(kCfg));
   for (const char* ext : kExts)
-    EXPECT_EQ(ext, fakefs::FileContents(std::string("C:\\MAIL\\AUTO0001") + ext));
+    EXPECT_EQ(ext,
+              fakefs::FileContents(std::string("C:\\MAIL\\AUTO0001") + ext));
   EXPECT_EQ("local", fakefs::FileContents("C:\\MAIL\\LOCAL.TEST.sqd"));
-  EXPECT_EQ("C:\\MAIL\\AUTO0001 -> FIDO.SUPPORT :Not renamed\r\n"
-            "C:\\MAIL\\AUTO0002 -> LOCAL.TEST :Renamed 1 files\r\n",
-            fakefs::ConsoleOutput());
+  EXPECT_EQ(
+      "C:\\MAIL\\AUTO0001 -> FIDO.SUPPORT :Not renamed\r\n"
+      "C:\\MAIL\\AUTO0002 -> LOCAL.TEST :Renamed 1 files\r\n",
+      fakefs::ConsoleOutput());
   EXPECT_FALSE(fakefs::HasFile(kJournal));
   for (const std::string& entry : fakefs::Journal())
     EXPECT_EQ(std::string::npos, entry.find("AUTO0001"));
@@ -396,14 +404,17 @@ TEST_F(RunRenamePassTest, FailedMoveLeavesThatAreaOnItsOldBase) {
   fakefs::FailOn(Op::kMove, "C:\\MAIL\\AUTO0001.sql", 13);
   rename_pass::RunRenamePass();
   EXPECT_EQ(0, textio::ReadAndClearFailure());
-  EXPECT_EQ("EchoArea FIDO.SUPPORT C:\\MAIL\\AUTO0001 -$\r\n"
-            "EchoArea LOCAL.TEST C:\\MAIL\\LOCAL.TEST\r\n",
-            fakefs::FileContents(kCfg));
+  EXPECT_EQ(
+      "EchoArea FIDO.SUPPORT C:\\MAIL\\AUTO0001 -$\r\n"
+      "EchoArea LOCAL.TEST C:\\MAIL\\LOCAL.TEST\r\n",
+      fakefs::FileContents(kCfg));
   for (const char* ext : kExts)
-    EXPECT_EQ(ext, fakefs::FileContents(std::string("C:\\MAIL\\AUTO0001") + ext));
-  EXPECT_EQ("C:\\MAIL\\AUTO0001 -> FIDO.SUPPORT :Not renamed\r\n"
-            "C:\\MAIL\\AUTO0002 -> LOCAL.TEST :Renamed 1 files\r\n",
-            fakefs::ConsoleOutput());
+    EXPECT_EQ(ext,
+              fakefs::FileContents(std::string("C:\\MAIL\\AUTO0001") + ext));
+  EXPECT_EQ(
+      "C:\\MAIL\\AUTO0001 -> FIDO.SUPPORT :Not renamed\r\n"
+      "C:\\MAIL\\AUTO0002 -> LOCAL.TEST :Renamed 1 files\r\n",
+      fakefs::ConsoleOutput());
 }
 
 // A path the rebuilt line could not hold whole would turn the area into no
@@ -411,19 +422,25 @@ TEST_F(RunRenamePassTest, FailedMoveLeavesThatAreaOnItsOldBase) {
 TEST_F(RunRenamePassTest, NewPathLongerThanTheLineHoldsIsNotTaken) {
   const std::string fits(246, 'F');     // C:\MAIL\ and the tag: 254
   const std::string tooLong(247, 'L');  // and 255 characters
-  fakefs::SetFile(kCfg, "EchoArea " + fits + " C:\\MAIL\\AUTO0003 -$\r\n"
-                        "EchoArea " + tooLong + " C:\\MAIL\\AUTO0004 -$\r\n");
+  fakefs::SetFile(kCfg, "EchoArea " + fits +
+                            " C:\\MAIL\\AUTO0003 -$\r\n"
+                            "EchoArea " +
+                            tooLong + " C:\\MAIL\\AUTO0004 -$\r\n");
   fakefs::SetFile("C:\\MAIL\\AUTO0003.sqd", "fits");
   fakefs::SetFile("C:\\MAIL\\AUTO0004.sqd", "too long");
   rename_pass::RunRenamePass();
   EXPECT_EQ(0, textio::ReadAndClearFailure());
-  EXPECT_EQ("EchoArea " + fits + " C:\\MAIL\\" + fits + " -$\r\n"
-            "EchoArea " + tooLong + " C:\\MAIL\\AUTO0004 -$\r\n",
+  EXPECT_EQ("EchoArea " + fits + " C:\\MAIL\\" + fits +
+                " -$\r\n"
+                "EchoArea " +
+                tooLong + " C:\\MAIL\\AUTO0004 -$\r\n",
             fakefs::FileContents(kCfg));
   EXPECT_EQ("fits", fakefs::FileContents("C:\\MAIL\\" + fits + ".sqd"));
   EXPECT_EQ("too long", fakefs::FileContents("C:\\MAIL\\AUTO0004.sqd"));
-  EXPECT_EQ("C:\\MAIL\\AUTO0003 -> " + fits + " :Renamed 1 files\r\n"
-            "C:\\MAIL\\AUTO0004 -> " + tooLong + " :Not renamed\r\n",
+  EXPECT_EQ("C:\\MAIL\\AUTO0003 -> " + fits +
+                " :Renamed 1 files\r\n"
+                "C:\\MAIL\\AUTO0004 -> " +
+                tooLong + " :Not renamed\r\n",
             fakefs::ConsoleOutput());
 }
 
@@ -459,7 +476,8 @@ TEST_F(RunRenamePassTest, OpeningFailuresEndWithTheirCodes) {
     row.inject();
     EXPECT_EXIT(
         {
-          fakefs::ReportAtExit([] { return fakefs::MarkerReport("Movionr.End"); });
+          fakefs::ReportAtExit(
+              [] { return fakefs::MarkerReport("Movionr.End"); });
           rename_pass::RunRenamePass();
         },
         ::testing::ExitedWithCode(100), std::string("marker ") + row.code);
@@ -518,9 +536,10 @@ TEST_F(RunRenamePassTest, ForeignFileUnderTheJournalNameMovesNoBase) {
   rename_pass::RunRenamePass();
   EXPECT_EQ(0, textio::ReadAndClearFailure());
   EXPECT_EQ("the sysop's notes", fakefs::FileContents(kJournal));
-  EXPECT_EQ("C:\\MAIL\\AUTO0001 -> FIDO.SUPPORT :Not renamed\r\n"
-            "C:\\MAIL\\AUTO0002 -> LOCAL.TEST :Not renamed\r\n",
-            fakefs::ConsoleOutput());
+  EXPECT_EQ(
+      "C:\\MAIL\\AUTO0001 -> FIDO.SUPPORT :Not renamed\r\n"
+      "C:\\MAIL\\AUTO0002 -> LOCAL.TEST :Not renamed\r\n",
+      fakefs::ConsoleOutput());
   EXPECT_EQ("local", fakefs::FileContents("C:\\MAIL\\AUTO0002.sqd"));
 }
 

@@ -12,11 +12,11 @@
 namespace sweepo {
 namespace {
 
-textio::TextFile squishConfig;    // the tosser's configuration, only read
-safe_edit::Edit include;          // the GoldED area include file and its copy
-std::uint16_t areaDefTotal = 0;   // AREADEF lines met
-std::uint16_t areaDefKept = 0;    // AREADEF lines found and written
-std::string backupPath;           // settled once the include file is locked
+textio::TextFile squishConfig;   // the tosser's configuration, only read
+safe_edit::Edit include;         // the GoldED area include file and its copy
+std::uint16_t areaDefTotal = 0;  // AREADEF lines met
+std::uint16_t areaDefKept = 0;   // AREADEF lines found and written
+std::string backupPath;          // settled once the include file is locked
 // The area names of the configuration's area lines, a-z folded.
 folded_index::FoldedIndex squishAreas;
 
@@ -24,8 +24,8 @@ folded_index::FoldedIndex squishAreas;
 // fidoconfig's netmail and local areas, which GoldED lists as well and a
 // Husky node defines nowhere else. NETAREA and BADAREA are the shortest.
 constexpr std::string_view kAreaKeywords[] = {
-    "ECHOAREA", "NETAREA",   "BADAREA",    "DUPEAREA", "NETMAILINBOUND",
-    "NETMAILOUTBOUND", "NETMAILAREA", "LOCALAREA"};
+    "ECHOAREA",       "NETAREA",         "BADAREA",     "DUPEAREA",
+    "NETMAILINBOUND", "NETMAILOUTBOUND", "NETMAILAREA", "LOCALAREA"};
 constexpr std::size_t kShortestKeyword = 7;
 
 // The first words of lines that take areas from another file: fidoconfig's
@@ -78,8 +78,9 @@ bool ConfigurationIsTempFile() {
   platform::FileInfo config;
   platform::FileInfo temp;
   return platform::Inspect(squishConfig.handle, &config) == 0 &&
-         platform::InspectPath(safe_edit::Beside(include, plugins::kSweepo.tempName),
-                               &temp) == 0 &&
+         platform::InspectPath(
+             safe_edit::Beside(include, plugins::kSweepo.tempName), &temp) ==
+             0 &&
          platform::SameFile(config, temp);
 }
 
@@ -116,7 +117,8 @@ std::string_view AreaDefTail(std::string_view trimmed) {
 
 std::string AreaDefName(std::string_view tail) {
   std::size_t start = SkipBlanks(tail, 0);
-  return sys_utils::UpperCase(tail.substr(start, SkipWord(tail, start) - start));
+  return sys_utils::UpperCase(
+      tail.substr(start, SkipWord(tail, start) - start));
 }
 
 std::string SummaryLine(std::uint16_t total, std::uint16_t kept) {
@@ -159,7 +161,7 @@ void ReadSquishAreas() {
 void CleanIncludeFile() {
   safe_edit::FinishUnlessReady(
       safe_edit::CreateTemporary(include, plugins::kSweepo.tempName,
-                                textio::kChecked),
+                                 textio::kChecked),
       orvKernel::kFileLeftAlone);
   // The "Processing" lines go out in blocks. The file operations are left
   // unchecked and checked here, after the lines before them are out, so a

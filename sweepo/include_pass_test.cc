@@ -19,7 +19,10 @@ namespace {
 using fakefs::Op;
 
 TEST(IsAreaLine, KeywordAtTheVeryStartInAnyCase) {
-  struct Row { const char* line; bool area; };
+  struct Row {
+    const char* line;
+    bool area;
+  };
   const Row kRows[] = {
       {"EchoArea FIDO C:\\F", true},
       {"ECHOAREA FIDO", true},
@@ -29,11 +32,11 @@ TEST(IsAreaLine, KeywordAtTheVeryStartInAnyCase) {
       {"DupeArea DUPES C:\\D", true},
       {"NetMailInbound IN C:\\I", true},
       {"NETMAILOUTBOUND OUT C:\\O", true},
-      {"EchoAreas FIDO", true},              // a longer first word counts
+      {"EchoAreas FIDO", true},  // a longer first word counts
       {"EchoAreaDefaults -b Jam", true},
-      {"ECHOAREA", true},                    // nothing after the keyword
+      {"ECHOAREA", true},  // nothing after the keyword
       {"NETAREA", true},
-      {"ECHOARE", false},                    // shorter than its keyword
+      {"ECHOARE", false},  // shorter than its keyword
       {"NETMAILINBOUN X", false},
       // fidoconfig's netmail and local areas, which GoldED lists too.
       {"NetmailArea NETMAIL C:\\N", true},
@@ -41,12 +44,12 @@ TEST(IsAreaLine, KeywordAtTheVeryStartInAnyCase) {
       {"LOCALAREAS x", true},
       {"LocalAre X", false},
       {"NETMAILARE X", false},
-      {" EchoArea FIDO", false},             // indented by a blank
-      {"\tEchoArea FIDO", false},            // or by a tab
-      {";EchoArea FIDO", false},             // commented out
+      {" EchoArea FIDO", false},   // indented by a blank
+      {"\tEchoArea FIDO", false},  // or by a tab
+      {";EchoArea FIDO", false},   // commented out
       {"", false},
-      {"\xc5\x43HOAREA X", false},           // only a-z fold
-      {"NetArea", true},                      // seven bytes exactly
+      {"\xc5\x43HOAREA X", false},  // only a-z fold
+      {"NetArea", true},            // seven bytes exactly
       {"NetAreA\x80", true},
       {"NETMAILINBOUND", true},
       {"NETMAILINBOUNX Y", false},
@@ -61,26 +64,33 @@ TEST(IsAreaLine, KeywordAtTheVeryStartInAnyCase) {
 }
 
 TEST(AreaLineNames, SecondWordWithAToZFolded) {
-  struct Row { const char* line; const char* name; bool names; };
+  struct Row {
+    const char* line;
+    const char* name;
+    bool names;
+  };
   const Row kRows[] = {
       {"EchoArea FIDO.Sysop C:\\F -$", "FIDO.SYSOP", true},
-      {"EchoArea\t\t Local.Talk\tC:\\T", "LOCAL.TALK", true},  // tabs separate too
-      {"EchoAreaX TAG C:\\X", "TAG", true},          // after the whole first word
-      {"EchoArea \x01TAG\x7f x", "TAG\x7f", true},   // control bytes are blanks, DEL is not
+      {"EchoArea\t\t Local.Talk\tC:\\T", "LOCAL.TALK",
+       true},                                // tabs separate too
+      {"EchoAreaX TAG C:\\X", "TAG", true},  // after the whole first word
+      {"EchoArea \x01TAG\x7f x", "TAG\x7f",
+       true},  // control bytes are blanks, DEL is not
       {"EchoArea \x01TAG\x7f x", "TAG", false},
-      {"EchoArea TAG", "TAG", true},                  // the name ends the line
-      {"EchoArea TAGS x", "TAG", false},              // a longer name
-      {"EchoArea TA", "TAG", false},                  // a shorter one
+      {"EchoArea TAG", "TAG", true},      // the name ends the line
+      {"EchoArea TAGS x", "TAG", false},  // a longer name
+      {"EchoArea TA", "TAG", false},      // a shorter one
       {"EchoArea TAG x", "TAGS", false},
-      {"EchoArea X.TAG x", "TAG", false},             // the same ending
-      {"EchoArea", "", true},                         // nothing after the keyword
+      {"EchoArea X.TAG x", "TAG", false},  // the same ending
+      {"EchoArea", "", true},              // nothing after the keyword
       {"EchoArea   ", "", true},
       {"EchoArea TAG", "", false},
-      {"EchoArea \"Q\" x", "\"Q\"", true},            // quotes are plain bytes
-      {"EchoArea CAF\xc9 x", "CAF\xe9", false},        // 8-bit letters must match exactly
-      {"EchoArea [ x", "{", false},                   // 0x5b and 0x7b are no letters
-      {"EchoArea FIDO TAG", "TAG", false},            // only the second word counts
-      {" EchoArea TAG x", "TAG", false},              // no area line at all
+      {"EchoArea \"Q\" x", "\"Q\"", true},  // quotes are plain bytes
+      {"EchoArea CAF\xc9 x", "CAF\xe9",
+       false},                              // 8-bit letters must match exactly
+      {"EchoArea [ x", "{", false},         // 0x5b and 0x7b are no letters
+      {"EchoArea FIDO TAG", "TAG", false},  // only the second word counts
+      {" EchoArea TAG x", "TAG", false},    // no area line at all
       {";EchoArea TAG x", "TAG", false},
   };
   for (const Row& row : kRows) {
@@ -90,17 +100,27 @@ TEST(AreaLineNames, SecondWordWithAToZFolded) {
 }
 
 TEST(AreaDefLine, KeywordTailAndName) {
-  struct Row { const char* trimmed; bool areaDef; const char* tail; const char* name; };
+  struct Row {
+    const char* trimmed;
+    bool areaDef;
+    const char* tail;
+    const char* name;
+  };
   const Row kRows[] = {
-      {"AREADEF NETMAIL Netmail 0 Net", true, "NETMAIL Netmail 0 Net", "NETMAIL"},
-      {"AreaDef  fido.sysop Sysop", true, " fido.sysop Sysop", "FIDO.SYSOP"},  // extra blank stays
-      {"AREADEF\tLOCAL.TALK Talk", true, "LOCAL.TALK Talk", "LOCAL.TALK"},    // tab as eighth character
+      {"AREADEF NETMAIL Netmail 0 Net", true, "NETMAIL Netmail 0 Net",
+       "NETMAIL"},
+      {"AreaDef  fido.sysop Sysop", true, " fido.sysop Sysop",
+       "FIDO.SYSOP"},  // extra blank stays
+      {"AREADEF\tLOCAL.TALK Talk", true, "LOCAL.TALK Talk",
+       "LOCAL.TALK"},  // tab as eighth character
       {"areadef x", true, "x", "X"},
-      {"AREADEFS TAG y", true, " TAG y", "TAG"},  // any eighth character is dropped
+      {"AREADEFS TAG y", true, " TAG y",
+       "TAG"},  // any eighth character is dropped
       {"AREADEFTAG y", true, "AG y", "AG"},
-      {"AREADEF", true, "", ""},                  // nothing after the keyword
+      {"AREADEF", true, "", ""},  // nothing after the keyword
       {"AREADEFX", true, "", ""},
-      {"AREADEF  ", true, " ", ""},               // not trimmed: a tail of blanks has no word
+      {"AREADEF  ", true, " ",
+       ""},  // not trimmed: a tail of blanks has no word
       {"AREADE", false, "", ""},
       {"AREASEP ! Echomail 0 Echo", false, "", ""},
       {";AREADEF X", false, "", ""},
@@ -116,7 +136,10 @@ TEST(AreaDefLine, KeywordTailAndName) {
 }
 
 TEST(IncludePaths, BackupBesideTheIncludeFile) {
-  struct Row { const char* include; const char* backup; };
+  struct Row {
+    const char* include;
+    const char* backup;
+  };
   const Row kRows[] = {
       {"C:\\GOLDED\\GOLDAREA.INC", "C:\\GOLDED\\goldarea.inc. 7.bak"},
       // a drive root keeps its backslash, so two stand in a row
@@ -143,7 +166,10 @@ TEST(IncludePaths, BackupBesideTheIncludeFile) {
 }
 
 TEST(SummaryLine, DeletedOverTotal) {
-  struct Row { std::uint16_t total, kept; const char* line; };
+  struct Row {
+    std::uint16_t total, kept;
+    const char* line;
+  };
   const Row kRows[] = {
       {5, 3, "Deleted/Total: 2/5"},
       {0, 0, "Deleted/Total: 0/0"},
@@ -199,11 +225,12 @@ TEST_F(IncludePassTest, CleansTheIncludeFile) {
     bool unchanged = false;
   };
   const Row kRows[] = {
-      {"duplicates are searched and kept each",
-       "EchoArea FIDO C:\\F\n", "AREADEF FIDO a\nAREADEF fido b\n",
+      {"duplicates are searched and kept each", "EchoArea FIDO C:\\F\n",
+       "AREADEF FIDO a\nAREADEF fido b\n",
        "AREADEF FIDO a\r\nAREADEF fido b\r\n",
        "Processing FIDO\r\nProcessing FIDO\r\n", 2, 2},
-      {"an empty configuration drops every AREADEF line, the rest stays trimmed",
+      {"an empty configuration drops every AREADEF line, the rest stays "
+       "trimmed",
        "", "  ; head  \nAREADEF A x\n \t \n\nAREASEP ! y",
        "; head\r\n\r\n\r\nAREASEP ! y\r\n", "Processing A\r\n", 1, 0},
       {"lines that are no area lines never match",
@@ -212,8 +239,8 @@ TEST_F(IncludePassTest, CleansTheIncludeFile) {
       {"a bare AREADEF stays beside a bare area line, with its blank",
        "EchoArea B x\nEchoArea\n", "AREADEF\n\tAreaDef \n",
        "AREADEF \r\nAREADEF \r\n", "Processing \r\nProcessing \r\n", 2, 2},
-      {"a bare AREADEF goes without one",
-       "EchoArea B x\n", "AREADEF\n", "", "Processing \r\n", 1, 0},
+      {"a bare AREADEF goes without one", "EchoArea B x\n", "AREADEF\n", "",
+       "Processing \r\n", 1, 0},
       {"names fold a-z and nothing else",
        "EchoArea FIDO.Sysop x\nEchoArea CAF\xc9 y\n",
        "AreaDef fido.sysop S\nAREADEF caf\xe9 T\n", "AREADEF fido.sysop S\r\n",
@@ -223,11 +250,11 @@ TEST_F(IncludePassTest, CleansTheIncludeFile) {
        "Processing A\r\n", 1, 1},
       // A text written back as it stood replaces nothing and keeps no
       // backup.
-      {"an empty include file stays empty",
-       "EchoArea A x\n", "", "", "", 0, 0, true},
-      {"a clean include file stays as it is",
-       "EchoArea A x\n", "; areas\r\nAREADEF A x\r\n",
-       "; areas\r\nAREADEF A x\r\n", "Processing A\r\n", 1, 1, true},
+      {"an empty include file stays empty", "EchoArea A x\n", "", "", "", 0, 0,
+       true},
+      {"a clean include file stays as it is", "EchoArea A x\n",
+       "; areas\r\nAREADEF A x\r\n", "; areas\r\nAREADEF A x\r\n",
+       "Processing A\r\n", 1, 1, true},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
@@ -243,9 +270,9 @@ TEST_F(IncludePassTest, CleansTheIncludeFile) {
         {kBackup, row.include}, {kInclude, row.cleaned}, {kSquish, row.squish}};
     // The backup is a second name of the old file, and the cleaned copy
     // replaces it in one step: no moment without an include file.
-    std::vector<std::string> journal = {
-        "create " + kTemp, "link " + kInclude + " -> " + kBackup,
-        "replace " + kTemp + " -> " + kInclude};
+    std::vector<std::string> journal = {"create " + kTemp,
+                                        "link " + kInclude + " -> " + kBackup,
+                                        "replace " + kTemp + " -> " + kInclude};
     if (row.unchanged) {
       left.erase(kBackup);
       journal = {"create " + kTemp, "delete " + kTemp};
@@ -256,16 +283,19 @@ TEST_F(IncludePassTest, CleansTheIncludeFile) {
 }
 
 TEST(NamesAnotherFile, IncludeAndAreasBbsFromTheFirstCharacter) {
-  struct Row { const char* line; bool names; };
+  struct Row {
+    const char* line;
+    bool names;
+  };
   const Row kRows[] = {
-      {"include /etc/fido/areas.cfg", true},   // fidoconfig
+      {"include /etc/fido/areas.cfg", true},  // fidoconfig
       {"INCLUDE areas", true},
       {"AreasBBS C:\\SQUISH\\AREAS.BBS", true},  // Squish's echo list
-      {"Include", true},                        // nothing after it
+      {"Include", true},                         // nothing after it
       {"include\tx", true},
-      {" include areas", false},                // indented: no keyword
+      {" include areas", false},  // indented: no keyword
       {";include areas", false},
-      {"includes areas", false},                // another word
+      {"includes areas", false},  // another word
       {"IncludeFile x", false},
       {"AreasBBSx y", false},
       {"EchoArea INCLUDE x", false},
@@ -285,7 +315,8 @@ TEST_F(IncludePassTest, AreasFromAnotherFileLeaveTheIncludeFileAlone) {
   const auto run = [] {
     fakefs::ReportAtExit([] {
       std::string changes;
-      for (const std::string& change : fakefs::Journal()) changes += change + ";";
+      for (const std::string& change : fakefs::Journal())
+        changes += change + ";";
       return fakefs::MarkerReport(kMarker) + ", changes: " + changes;
     });
     sweepo::OpenInputs();
@@ -331,7 +362,8 @@ TEST_F(IncludePassTest, FailedWritePrintsTheLinesBeforeIt) {
     char tag[8];
     std::snprintf(tag, sizeof tag, "A%04d", i);
     squish += "EchoArea " + std::string(tag) + " x\n";
-    include += "AREADEF " + std::string(tag) + " " + std::string(48, 'x') + "\n";
+    include +=
+        "AREADEF " + std::string(tag) + " " + std::string(48, 'x') + "\n";
     if (i <= 1025) console += "Processing " + std::string(tag) + "\r\n";
   }
   Disk(squish, include);
@@ -339,7 +371,8 @@ TEST_F(IncludePassTest, FailedWritePrintsTheLinesBeforeIt) {
   fakefs::FailOn(Op::kWrite, kTemp, 28);
   EXPECT_EXIT(
       {
-        fakefs::ReportAtExit([] { return "console [" + fakefs::ConsoleOutput() + "]"; });
+        fakefs::ReportAtExit(
+            [] { return "console [" + fakefs::ConsoleOutput() + "]"; });
         sweepo::CleanIncludeFile();
       },
       ::testing::ExitedWithCode(28),
@@ -360,7 +393,8 @@ TEST_F(IncludePassTest, FailedReadLeavesTheIncludeFile) {
         sweepo::OpenInputs();
         sweepo::CleanIncludeFile();
       },
-      ::testing::ExitedWithCode(5), "include as expected, no backup, console \\[Runtime error 5");
+      ::testing::ExitedWithCode(5),
+      "include as expected, no backup, console \\[Runtime error 5");
 }
 
 // Show that the close of the configuration at the end is left unchecked:
@@ -379,7 +413,8 @@ TEST_F(IncludePassTest, FailedFinalCloseGivesAnEmptyMarkerAnd101) {
         });
         sweepo::RunSweep();
       },
-      ::testing::ExitedWithCode(101), "marker \\[\\], include as expected, backup made");
+      ::testing::ExitedWithCode(101),
+      "marker \\[\\], include as expected, backup made");
 }
 
 }  // namespace

@@ -73,8 +73,13 @@ void ExpectDone(const e2e::Scratch& node, const e2e::Result& r,
 }
 
 TEST(BlurboRun, TypicalLines) {
-  struct Row { std::string line; bool check1; bool check2; std::string tag;
-               std::string written; };
+  struct Row {
+    std::string line;
+    bool check1;
+    bool check2;
+    std::string tag;
+    std::string written;
+  };
   const Row kRows[] = {
       {"EchoArea   NET.TALK   D:\\Msg\\Talk   -$   1:2/3", false, false,
        "NET.TALK",
@@ -84,10 +89,12 @@ TEST(BlurboRun, TypicalLines) {
        "EchoArea NET.TALK D:\\Msg\\Talk -$  -$n\"General talk\"  1:2/3"},
       {"EchoArea LOCAL.CHAT D:\\Msg\\Chat -b Squish -a 1:2/3", false, false,
        "LOCAL.CHAT",
-       "EchoArea LOCAL.CHAT D:\\Msg\\Chat  -d \"Local chat\" -b Squish -a 1:2/3"},
+       "EchoArea LOCAL.CHAT D:\\Msg\\Chat  -d \"Local chat\" -b Squish -a "
+       "1:2/3"},
       {"EchoArea LOCAL.CHAT D:\\Msg\\Chat -b Squish -d \"Old text\" -a 1:2/3",
        true, false, "LOCAL.CHAT",
-       "EchoArea LOCAL.CHAT D:\\Msg\\Chat  -d \"Local chat\" -b Squish  -a 1:2/3"},
+       "EchoArea LOCAL.CHAT D:\\Msg\\Chat  -d \"Local chat\" -b Squish  -a "
+       "1:2/3"},
       {"EchoArea NET.OTHER D:\\Msg\\Other -$ 1:2/3", false, true, "NET.OTHER",
        "EchoArea NET.OTHER D:\\Msg\\Other -$  -$n\"NET.OTHER\" 1:2/3"},
   };
@@ -116,17 +123,26 @@ TEST(BlurboRun, FailureCodesAndWhatTheyLeave) {
   };
   const Row kRows[] = {
       {"01: no configuration",
-       [](const e2e::Scratch& n) { Prepare(n, ""); ::unlink(n.Path("squish.cfg").c_str()); },
-       "01", {}},
+       [](const e2e::Scratch& n) {
+         Prepare(n, "");
+         ::unlink(n.Path("squish.cfg").c_str());
+       },
+       "01",
+       {}},
       {"01: no SquishPath",
        [&](const e2e::Scratch& n) {
          Prepare(n, cfg);
          n.Write("Blurbor.dat", e2e::Params({{"Check2", "TRUE"}}));
        },
-       "01", {{"squish.cfg", cfg}}},
+       "01",
+       {{"squish.cfg", cfg}}},
       {"04: a directory where the temporary file goes",
-       [&](const e2e::Scratch& n) { Prepare(n, cfg); n.MakeDir("squish_.cfg.tmp"); },
-       "04", {{"squish.cfg", cfg}, {"squish_.cfg.tmp", "<dir>"}}},
+       [&](const e2e::Scratch& n) {
+         Prepare(n, cfg);
+         n.MakeDir("squish_.cfg.tmp");
+       },
+       "04",
+       {{"squish.cfg", cfg}, {"squish_.cfg.tmp", "<dir>"}}},
       {"04: the configuration has the temporary file's name",
        [&](const e2e::Scratch& n) {
          Prepare(n, "");
@@ -135,10 +151,15 @@ TEST(BlurboRun, FailureCodesAndWhatTheyLeave) {
          n.Write("Blurbor.dat",
                  e2e::Params({{"SquishPath", n.WinPath("squish_.cfg.tmp")}}));
        },
-       "04", {{"squish_.cfg.tmp", cfg}}},
+       "04",
+       {{"squish_.cfg.tmp", cfg}}},
       {"05: no description list",
-       [&](const e2e::Scratch& n) { Prepare(n, cfg); ::unlink(n.Path("blurbor.dsc").c_str()); },
-       "05", {{"squish.cfg", cfg}, {"squish_.cfg.tmp", ""}}},
+       [&](const e2e::Scratch& n) {
+         Prepare(n, cfg);
+         ::unlink(n.Path("blurbor.dsc").c_str());
+       },
+       "05",
+       {{"squish.cfg", cfg}, {"squish_.cfg.tmp", ""}}},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
@@ -157,24 +178,30 @@ TEST(BlurboRun, FailureCodesAndWhatTheyLeave) {
 
 TEST(BlurboRun, LongLinesKeepEveryByte) {
   std::string links;
-  for (int n = 1; links.size() < 3000; ++n) links += " 2:5020/" + std::to_string(n);
+  for (int n = 1; links.size() < 3000; ++n)
+    links += " 2:5020/" + std::to_string(n);
   const std::string area = "EchoArea NET.TALK D:\\Msg\\Talk -$" + links;
   const std::string comment = ";" + links;
   e2e::Scratch node;
   const std::string old = area + "\n" + comment + "\n";
   Prepare(node, old);
   e2e::Result r = node.Run("blurbo");
-  ExpectDone(node, r, old, e2e::AsWritten(old,
-             "EchoArea NET.TALK D:\\Msg\\Talk -$  -$n\"General talk\"" + links +
-                 "\r\n" + comment + "\r\n"),
-             {"NET.TALK"});
+  ExpectDone(
+      node, r, old,
+      e2e::AsWritten(old,
+                     "EchoArea NET.TALK D:\\Msg\\Talk -$  -$n\"General talk\"" +
+                         links + "\r\n" + comment + "\r\n"),
+      {"NET.TALK"});
 }
 
 // Show that a file comes back with the line ends of its first line (CR LF
 // always from the Windows build), and that the text after an end-of-file
 // Ctrl-Z, which the tosser does not read either, is kept as it stands.
 TEST(BlurboRun, LineEnds) {
-  struct Row { const char* name; std::string old, written, windows; };
+  struct Row {
+    const char* name;
+    std::string old, written, windows;
+  };
   const Row kRows[] = {
       {"LF", "A  b\nC\n", "A b\nC\n", "A b\r\nC\r\n"},
       {"CR LF", "A  b\r\nC\r\n", "A b\r\nC\r\n", "A b\r\nC\r\n"},
@@ -182,11 +209,26 @@ TEST(BlurboRun, LineEnds) {
       {"lone CR dropped", "A\rB\nC\r\n", "AB\nC\n", "AB\r\nC\r\n"},
       {"no LF at all", "A  b", "A b\r\n", "A b\r\n"},
       {"Ctrl-Z where a line begins: the rest kept",
-       "A  b\r\n\x1a" "B  c\r\nmore\x1a", "A b\r\n\x1a" "B  c\r\nmore\x1a",
-       "A b\r\n\x1a" "B  c\r\nmore\x1a"},
-      {"Ctrl-Z first", "\x1a" "B\n", "\x1a" "B\n", "\x1a" "B\n"},
-      {"Ctrl-Z inside a line is a byte", "A\x1a" "B\n", "A\x1a" "B\n",
-       "A\x1a" "B\r\n"},
+       "A  b\r\n\x1a"
+       "B  c\r\nmore\x1a",
+       "A b\r\n\x1a"
+       "B  c\r\nmore\x1a",
+       "A b\r\n\x1a"
+       "B  c\r\nmore\x1a"},
+      {"Ctrl-Z first",
+       "\x1a"
+       "B\n",
+       "\x1a"
+       "B\n",
+       "\x1a"
+       "B\n"},
+      {"Ctrl-Z inside a line is a byte",
+       "A\x1a"
+       "B\n",
+       "A\x1a"
+       "B\n",
+       "A\x1a"
+       "B\r\n"},
       {"no final line end", "A\nB", "A\nB\n", "A\r\nB\r\n"},
       {"empty file", "", "", ""},
   };
@@ -201,14 +243,19 @@ TEST(BlurboRun, LineEnds) {
 }
 
 // Show that a full disk never costs the configuration: with every write to
-// the temporary file failing, the old file stays and no backup is made. A small file
-// fails at its last flush (exit 101, empty marker); a large one fails while
-// areas are still printed, which ends the run with the error exit.
+// the temporary file failing, the old file stays and no backup is made. A small
+// file fails at its last flush (exit 101, empty marker); a large one fails
+// while areas are still printed, which ends the run with the error exit.
 TEST(BlurboRun, FullDiskLeavesTheConfiguration) {
   std::string small = "EchoArea NET.TALK D:\\Msg\\Talk -$ 1:2/3\r\n";
   std::string large;
   while (large.size() < 200 * 1024) large += small;
-  struct Row { const char* name; std::string old; int exitCode; bool marker; };
+  struct Row {
+    const char* name;
+    std::string old;
+    int exitCode;
+    bool marker;
+  };
   const Row kRows[] = {
       {"small", small, 101, true},
       {"large", large, e2e::DiskFullError(), false},
@@ -225,8 +272,8 @@ TEST(BlurboRun, FullDiskLeavesTheConfiguration) {
       before["Blurbor.End"] = "";
     } else {
       EXPECT_EQ(row.exitCode, r.exitCode);
-      EXPECT_NE(std::string::npos,
-                r.out.find("\r\nRuntime error " + std::to_string(row.exitCode)));
+      EXPECT_NE(std::string::npos, r.out.find("\r\nRuntime error " +
+                                              std::to_string(row.exitCode)));
     }
     EXPECT_EQ(before, node.Tree());
   }
@@ -248,9 +295,9 @@ TEST(BlurboRun, EveryBackupNameTakenChangesNothing) {
   e2e::Result r = node.Run("blurbo");
   const int code = e2e::NameTakenError();
   EXPECT_EQ(code, r.exitCode);
-  EXPECT_EQ(e2e::BannerLine("Blurbosmith v1.0 for Orvane") + "\r\nRuntime error " +
-                std::to_string(code) + ": keep backup of " +
-                node.WinPath("squish.cfg") + ": ",
+  EXPECT_EQ(e2e::BannerLine("Blurbosmith v1.0 for Orvane") +
+                "\r\nRuntime error " + std::to_string(code) +
+                ": keep backup of " + node.WinPath("squish.cfg") + ": ",
             r.out.substr(0, r.out.rfind(": ") + 2));
   EXPECT_EQ(before, node.Tree());
 }
@@ -285,7 +332,8 @@ TEST(BlurboRun, RealConfigurationsKeepEveryLine) {
                          std::ios::binary);
   std::stringstream list;
   list << listFile.rdbuf();
-  for (const auto& entry : std::filesystem::directory_iterator(data / "squish")) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(data / "squish")) {
     SCOPED_TRACE(entry.path().filename().string());
     std::ifstream in(entry.path(), std::ios::binary);
     std::stringstream bytes;
@@ -310,8 +358,7 @@ TEST(BlurboRun, RealConfigurationsKeepEveryLine) {
     for (std::size_t i = 0; i < before.size(); ++i) {
       std::string compacted = before[i];
       line_path::CompactBlanks(compacted);
-      if (IsAreaLine(compacted))
-        ++areas;
+      if (IsAreaLine(compacted)) ++areas;
       if (after[i] == compacted) continue;
       SCOPED_TRACE(before[i]);
       // Otherwise the compacted line with one option put in somewhere.
@@ -320,7 +367,8 @@ TEST(BlurboRun, RealConfigurationsKeepEveryLine) {
         continue;
       }
       std::size_t head = 0;
-      while (head < compacted.size() && compacted[head] == after[i][head]) ++head;
+      while (head < compacted.size() && compacted[head] == after[i][head])
+        ++head;
       std::size_t tail = 0;
       while (tail < compacted.size() - head &&
              compacted[compacted.size() - 1 - tail] ==
@@ -329,8 +377,9 @@ TEST(BlurboRun, RealConfigurationsKeepEveryLine) {
       EXPECT_EQ(compacted.size(), head + tail);
       const std::string option =
           after[i].substr(head, after[i].size() - compacted.size());
-      EXPECT_TRUE(option.starts_with(" -$n\"") || option.starts_with(" -d \"") ||
-                  option.starts_with("-$n\"") || option.starts_with("-d \""))
+      EXPECT_TRUE(option.starts_with(" -$n\"") ||
+                  option.starts_with(" -d \"") || option.starts_with("-$n\"") ||
+                  option.starts_with("-d \""))
           << option;
     }
     const std::string echo = "\r\nEcho:";

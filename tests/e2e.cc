@@ -126,12 +126,13 @@ Result Scratch::Run(const std::string& program,
   // with exit code 1 before the program has printed a byte. None of ours
   // ends so: a plug-in prints its banner first, and orvrun says why it
   // fails. Such a start is made again, and the log says so.
-  for (int retry = 0; retry < 2 && UnderRunner() && result.exitCode == 1 &&
-                      options.stdoutPath.empty() && result.out.empty() &&
-                      result.err.empty();
+  for (int retry = 0;
+       retry < 2 && UnderRunner() && result.exitCode == 1 &&
+       options.stdoutPath.empty() && result.out.empty() && result.err.empty();
        ++retry) {
-    std::fprintf(stderr, "e2e: %s under the runner ended at once with exit "
-                         "code 1 and no output; started again\n",
+    std::fprintf(stderr,
+                 "e2e: %s under the runner ended at once with exit "
+                 "code 1 and no output; started again\n",
                  program.c_str());
     result = RunOnce(program, options);
   }
@@ -143,9 +144,9 @@ Result Scratch::RunOnce(const std::string& program,
   std::vector<std::string> traced = options.strace;
   if (!options.failWritesTo.empty()) {
     const std::string writes = "write,pwrite64,writev,pwritev";
-    traced.insert(traced.end(), {"-P", Path(options.failWritesTo), "-e",
-                                 "trace=" + writes, "-e",
-                                 "inject=" + writes + ":error=ENOSPC"});
+    traced.insert(traced.end(),
+                  {"-P", Path(options.failWritesTo), "-e", "trace=" + writes,
+                   "-e", "inject=" + writes + ":error=ENOSPC"});
   }
   std::vector<std::string> command;
   if (!traced.empty()) {
@@ -165,7 +166,8 @@ Result Scratch::RunOnce(const std::string& program,
     std::ofstream in(input, std::ios::binary);
     in << options.stdinText;
   }
-  std::string outPath = options.stdoutPath.empty() ? captured : options.stdoutPath;
+  std::string outPath =
+      options.stdoutPath.empty() ? captured : options.stdoutPath;
 
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -298,8 +300,7 @@ int Background::Finish() {
   return exitCode_;
 }
 
-std::string Params(
-    const std::vector<std::pair<std::string, std::string>>& kv) {
+std::string Params(const std::vector<std::pair<std::string, std::string>>& kv) {
   std::string text;
   for (const auto& [key, value] : kv) text += key + "=" + value + "\r\n";
   return text;
@@ -342,6 +343,5 @@ std::string ReplaceAll(std::string text, const std::string& from,
     text.replace(at, from.size(), to);
   return text;
 }
-
 
 }  // namespace e2e

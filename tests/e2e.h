@@ -103,9 +103,9 @@ class Background {
 
  private:
   int pid_ = -1;
-  int input_ = -1;     // the writing end of its standard input
-  int output_ = -1;    // the reading end of its standard output
-  std::string read_;   // what it printed past the lines taken so far
+  int input_ = -1;    // the writing end of its standard input
+  int output_ = -1;   // the reading end of its standard output
+  std::string read_;  // what it printed past the lines taken so far
   int exitCode_ = -1;
 };
 

@@ -24,20 +24,20 @@ struct OpenFile {
   bool writing = false;
 };
 
-std::map<std::string, std::string> files;         // the "disk"
-std::map<std::string, std::uint64_t> ids;         // the file under each name
-std::uint64_t nextId = 1;                         // ids hand out from here
-bool keepsLf = false;                             // KeepsLfLineEnds
-int locks = 0;                                    // locks held
-std::map<platform::Handle, OpenFile> openFiles;   // by handle
-platform::Handle nextHandle = 3;                  // handles hand out from here
-std::vector<Failure> failures;                    // calls to fail
-std::vector<std::string> journal;                 // changes, in order
-std::string console;                              // standard output
-std::vector<std::uint32_t> draws;                 // random draws to give
-std::size_t nextDraw = 0;                         // the next of them
-bool linksUnsupported = false;                    // Link reports no links
-std::function<std::string()> atExitReport;        // what a death test's child tells
+std::map<std::string, std::string> files;        // the "disk"
+std::map<std::string, std::uint64_t> ids;        // the file under each name
+std::uint64_t nextId = 1;                        // ids hand out from here
+bool keepsLf = false;                            // KeepsLfLineEnds
+int locks = 0;                                   // locks held
+std::map<platform::Handle, OpenFile> openFiles;  // by handle
+platform::Handle nextHandle = 3;                 // handles hand out from here
+std::vector<Failure> failures;                   // calls to fail
+std::vector<std::string> journal;                // changes, in order
+std::string console;                             // standard output
+std::vector<std::uint32_t> draws;                // random draws to give
+std::size_t nextDraw = 0;                        // the next of them
+bool linksUnsupported = false;                   // Link reports no links
+std::function<std::string()> atExitReport;  // what a death test's child tells
 
 int Injected(Op op, const std::string& path) {
   for (Failure& f : failures) {
@@ -167,7 +167,8 @@ int Read(Handle handle, char* buffer, std::size_t capacity, std::size_t* got) {
   if (it == openFiles.end()) return 9;
   if (int error = Injected(Op::kRead, it->second.path)) return error;
   const std::string& data = files[it->second.path];
-  std::size_t n = std::min(capacity, data.size() - std::min(data.size(), it->second.offset));
+  std::size_t n = std::min(
+      capacity, data.size() - std::min(data.size(), it->second.offset));
   std::memcpy(buffer, data.data() + it->second.offset, n);
   it->second.offset += n;
   *got = n;

@@ -13,10 +13,29 @@
 namespace fakefs {
 
 // The calls that can be made to fail.
-enum class Op { kOpenRead, kOpenWrite, kRead, kWrite, kSync, kClose, kDelete,
-                kMove, kLink, kReplace, kSyncDirectory, kConsoleWrite,
-                kReadInput, kRandom, kKeepOwner, kInspect, kCheckWritable,
-                kLock, kList, kCheckReplaceable, kCheckMovable };
+enum class Op {
+  kOpenRead,
+  kOpenWrite,
+  kRead,
+  kWrite,
+  kSync,
+  kClose,
+  kDelete,
+  kMove,
+  kLink,
+  kReplace,
+  kSyncDirectory,
+  kConsoleWrite,
+  kReadInput,
+  kRandom,
+  kKeepOwner,
+  kInspect,
+  kCheckWritable,
+  kLock,
+  kList,
+  kCheckReplaceable,
+  kCheckMovable
+};
 
 // Forgets every file, failure, journal entry, console byte and draw.
 void Reset();

@@ -1,8 +1,8 @@
 // The fault matrix.
 #include "tests/fault_matrix.h"
 
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,7 +169,8 @@ std::string DescriptorPath(const std::string& text) {
       text.find_first_not_of("0123456789", open + 1) != lt)
     return {};
   const std::size_t gt = text.find('>', lt);
-  return gt == std::string::npos ? std::string() : text.substr(lt + 1, gt - lt - 1);
+  return gt == std::string::npos ? std::string()
+                                 : text.substr(lt + 1, gt - lt - 1);
 }
 
 bool Succeeded(const std::string& text) {
@@ -239,13 +240,12 @@ std::vector<std::string> Strace(const Subject& subject, std::string calls,
     options.insert(options.end(), {"-e", "inject=link,linkat:error=EPERM"});
   }
   if (fault != nullptr)
-    options.insert(options.end(),
-                   {"-e", "inject=" + fault->at.call + ":" +
-                              (fault->Kill() ? "signal=KILL"
-                                             : "error=" + fault->error) +
-                              ":when=" + std::to_string(fault->at.k)});
-  options.insert(options.end(),
-                 {"-e", "trace=" + calls, "-o", traceFile});
+    options.insert(
+        options.end(),
+        {"-e", "inject=" + fault->at.call + ":" +
+                   (fault->Kill() ? "signal=KILL" : "error=" + fault->error) +
+                   ":when=" + std::to_string(fault->at.k)});
+  options.insert(options.end(), {"-e", "trace=" + calls, "-o", traceFile});
   return options;
 }
 
@@ -305,11 +305,16 @@ enum class Marker { kNone, kEmpty, kDone, kFailureCode, kOther };
 
 Ending EndingOf(int exitCode) {
   switch (exitCode) {
-    case 100: return Ending::kReported;
-    case 101: return Ending::kPending;
-    case -1: return Ending::kKilled;
-    case 0: return Ending::kNoExec;
-    default: return Ending::kErrorExit;
+    case 100:
+      return Ending::kReported;
+    case 101:
+      return Ending::kPending;
+    case -1:
+      return Ending::kKilled;
+    case 0:
+      return Ending::kNoExec;
+    default:
+      return Ending::kErrorExit;
   }
 }
 
@@ -338,8 +343,9 @@ const Agreement kAgreements[] = {
     {Ending::kPending, Marker::kNone, kAnyStand},   // no marker could be made
     {Ending::kPending, Marker::kEmpty, kAnyStand},  // a failure was pending
     {Ending::kErrorExit, Marker::kNone, kAnyStand},
-    {Ending::kErrorExit, Marker::kEmpty, kAnyStand},    // the marker's write failed
-    {Ending::kErrorExit, Marker::kDone, kNew},          // its close failed
+    {Ending::kErrorExit, Marker::kEmpty,
+     kAnyStand},                                // the marker's write failed
+    {Ending::kErrorExit, Marker::kDone, kNew},  // its close failed
     {Ending::kErrorExit, Marker::kFailureCode, kUnchanged},
     {Ending::kKilled, Marker::kNone, kAnyStand},
     {Ending::kKilled, Marker::kEmpty, kAnyStand},
@@ -390,7 +396,8 @@ void CheckEdit(const Subject& subject, const e2e::Scratch& scratch,
     if (WithoutRunFiles(tree, subject) != WithoutRunFiles(before, subject))
       problems.push_back("a run that changes nothing changed the node");
     if (!(IdentityOf(scratch, subject.edited) == was))
-      problems.push_back("a run that changes nothing touched " + subject.edited);
+      problems.push_back("a run that changes nothing touched " +
+                         subject.edited);
     if (MarkerOf(tree, subject.stem + ".End") == Marker::kDone &&
         tree.count(subject.temp) != 0)
       problems.push_back("a completed run left " + subject.temp);
@@ -411,7 +418,8 @@ void CheckEdit(const Subject& subject, const e2e::Scratch& scratch,
   for (const auto& [name, bytes] : tree) {
     if (!std::regex_match(name, pattern)) continue;
     ++backups;
-    if (bytes != old) problems.push_back("backup " + name + " is not the old text");
+    if (bytes != old)
+      problems.push_back("backup " + name + " is not the old text");
   }
   if (stand == kNew && backups != 1)
     problems.push_back("the new text has " + std::to_string(backups) +
@@ -489,8 +497,8 @@ Problems RunCase(const Subject& subject, const CleanRun& clean,
   const std::string text = e2e::ReplaceAll(clean.text, "%", scratch.WinPath());
   const e2e::RunOptions undisturbed = Undisturbed(subject, owner);
   e2e::RunOptions options = undisturbed;
-  options.strace = Strace(subject, fault.at.call + "," + kChangingCalls,
-                          &fault, traces.Path("trace"));
+  options.strace = Strace(subject, fault.at.call + "," + kChangingCalls, &fault,
+                          traces.Path("trace"));
   const e2e::Result run = scratch.Run(subject.program, options);
   const std::string trace = traces.Read("trace");
   Problems problems;
@@ -499,9 +507,9 @@ Problems RunCase(const Subject& subject, const CleanRun& clean,
   CheckWritesInside(trace, scratch.Dir(), problems);
   CheckEdit(subject, scratch, before, was, text, run, fault.Kill(), problems);
   if (subject.checkCase)
-    subject.checkCase({scratch, fault, before.at(subject.edited), text, run,
-                       undisturbed},
-                      problems);
+    subject.checkCase(
+        {scratch, fault, before.at(subject.edited), text, run, undisturbed},
+        problems);
   return problems;
 }
 
@@ -517,7 +525,8 @@ std::string Summary(const Problems& problems) {
 }  // namespace
 
 void AwaitOrphans(const e2e::Scratch& scratch) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(120);
   for (;;) {
     bool busy = false;
     if (DIR* proc = ::opendir("/proc")) {
@@ -571,8 +580,8 @@ void CheckDurabilityOrder(const std::string& trace, const std::string& root,
   }
 }
 
-Problems DurabilityOrder(const e2e::Scratch& scratch, const std::string& program,
-                         e2e::RunOptions options) {
+Problems DurabilityOrder(const e2e::Scratch& scratch,
+                         const std::string& program, e2e::RunOptions options) {
   e2e::Scratch traces(ScratchParent());
   options.strace.insert(options.strace.end(),
                         {"-y", "-e", std::string("trace=") + kFileCalls, "-o",
@@ -588,8 +597,8 @@ std::vector<std::string> ErrorsAt(const Occurrence& at) {
   // the system gives it for a rule of its own (protected links, immutable
   // files, a foreign owner, a share).
   static const std::set<std::string> kRefusable = {
-      "link",   "linkat", "rename", "renameat", "renameat2",
-      "unlink", "unlinkat", "fchown", "fchmod", "mkdir"};
+      "link",   "linkat",   "rename", "renameat", "renameat2",
+      "unlink", "unlinkat", "fchown", "fchmod",   "mkdir"};
   std::vector<std::string> errors = {"ENOSPC", "EIO", "EACCES"};
   if (kRefusable.count(at.call) != 0 ||
       (Opens(at.call) && OpensForWriting(at.line)))
@@ -619,20 +628,23 @@ std::vector<Occurrence> OwnCalls(const e2e::Scratch& scratch,
 
 const std::string& NodeParent() { return ScratchParent(); }
 
-e2e::Result RunWithFault(const e2e::Scratch& scratch, const std::string& program,
-                         e2e::RunOptions options, const Fault& fault) {
+e2e::Result RunWithFault(const e2e::Scratch& scratch,
+                         const std::string& program, e2e::RunOptions options,
+                         const Fault& fault) {
   // strace's seccomp filter needs -f: the program is traced alone here.
   options.traceChildren = false;
   std::string traced = fault.at.call;
   for (std::size_t i = 0; i + 1 < options.strace.size(); ++i)
-    if (options.strace[i] == "-e" && options.strace[i + 1].rfind("trace=", 0) == 0)
+    if (options.strace[i] == "-e" &&
+        options.strace[i + 1].rfind("trace=", 0) == 0)
       traced += "," + options.strace[i + 1].substr(6);
-  options.strace.insert(options.strace.end(),
-                        {"-e",
-                         "inject=" + fault.at.call + ":" +
-                             (fault.Kill() ? "signal=KILL" : "error=" + fault.error) +
-                             ":when=" + std::to_string(fault.at.k),
-                         "-e", "trace=" + traced});
+  options.strace.insert(
+      options.strace.end(),
+      {"-e",
+       "inject=" + fault.at.call + ":" +
+           (fault.Kill() ? "signal=KILL" : "error=" + fault.error) +
+           ":when=" + std::to_string(fault.at.k),
+       "-e", "trace=" + traced});
   return scratch.Run(program, options);
 }
 
@@ -663,8 +675,8 @@ Totals Sweep(const std::vector<Subject>& subjects) {
           ++totals.held;
           continue;
         }
-        ADD_FAILURE() << subject.name << ": " << fault.Name() << ", "
-                      << at.line << ": " << Summary(problems);
+        ADD_FAILURE() << subject.name << ": " << fault.Name() << ", " << at.line
+                      << ": " << Summary(problems);
       }
     }
   }
@@ -677,10 +689,11 @@ void ExpectNothingLost(const std::string& plugin,
   const Totals totals = Sweep(subjects);
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
       std::chrono::steady_clock::now() - start);
-  std::printf("faults: %s %d injected, %d held, %d lost (%d kill points, %lld s)\n",
-              plugin.c_str(), totals.injected, totals.held,
-              totals.injected - totals.held, totals.killPoints,
-              static_cast<long long>(seconds.count()));
+  std::printf(
+      "faults: %s %d injected, %d held, %d lost (%d kill points, %lld s)\n",
+      plugin.c_str(), totals.injected, totals.held,
+      totals.injected - totals.held, totals.killPoints,
+      static_cast<long long>(seconds.count()));
   EXPECT_EQ(totals.injected, totals.held);
 }
 

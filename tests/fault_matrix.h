@@ -40,10 +40,10 @@ struct Fault {
 
 // One faulty run and what it left, as the plug-in's own checks see it.
 struct Case {
-  const e2e::Scratch& scratch;      // the working directory, the node inside
+  const e2e::Scratch& scratch;  // the working directory, the node inside
   const Fault& fault;
-  const std::string& old;           // the edited file's text before the run
-  const std::string& clean;         // what an undisturbed run wrote there
+  const std::string& old;    // the edited file's text before the run
+  const std::string& clean;  // what an undisturbed run wrote there
   const e2e::Result& run;
   const e2e::RunOptions& undisturbed;  // how a run without the fault starts
 };
@@ -51,12 +51,12 @@ struct Case {
 // One plug-in over one node, as the matrix drives it. Paths are relative
 // to the scratch directory, which is the run's working directory.
 struct Subject {
-  std::string name;     // as reported: "pmovion (no hard links)"
-  std::string program;  // "pmovion"
-  std::string stem;     // "Movionr": the parameter file and the marker
-  std::string edited;   // the file the run edits
-  std::string temp;     // its temporary file
-  std::string backups;  // a regular expression of its backup names
+  std::string name;          // as reported: "pmovion (no hard links)"
+  std::string program;       // "pmovion"
+  std::string stem;          // "Movionr": the parameter file and the marker
+  std::string edited;        // the file the run edits
+  std::string temp;          // its temporary file
+  std::string backups;       // a regular expression of its backup names
   bool refuseLinks = false;  // every link fails, as on FAT or a share
   // An undisturbed run writes back the very text it read: it must leave
   // the node as it was, with no backup and the file itself untouched.
@@ -108,8 +108,9 @@ const std::string& NodeParent();
 
 // Runs `program` in `scratch` with `fault` injected into it alone, after
 // any strace options `options` brings (a refusal of every link, say).
-e2e::Result RunWithFault(const e2e::Scratch& scratch, const std::string& program,
-                         e2e::RunOptions options, const Fault& fault);
+e2e::Result RunWithFault(const e2e::Scratch& scratch,
+                         const std::string& program, e2e::RunOptions options,
+                         const Fault& fault);
 
 // Waits until no process works in `scratch` any more: a plug-in that a
 // killed orvrun started runs on to its end.
@@ -128,8 +129,8 @@ void CheckDurabilityOrder(const std::string& trace, const std::string& root,
 // file named before its content was synced, or a name removed before
 // every name made so far was synced into its directory. The matrix holds
 // each plug-in's undisturbed run to the same.
-Problems DurabilityOrder(const e2e::Scratch& scratch, const std::string& program,
-                         e2e::RunOptions options);
+Problems DurabilityOrder(const e2e::Scratch& scratch,
+                         const std::string& program, e2e::RunOptions options);
 
 // The errors the matrix tries at a call; a kill comes on top.
 std::vector<std::string> ErrorsAt(const Occurrence& at);

@@ -5,17 +5,16 @@
 // exit code tell which. For Movionsmith also that every message base stays
 // where the standing configuration names it, and that the next run mends
 // what a stopped one left and completes the edit.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <regex>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -37,9 +36,10 @@ using Params = std::vector<std::pair<std::string, std::string>>;
 
 void MakeBlurboNode(const e2e::Scratch& s) {
   s.MakeDir("fido");
-  s.Write("Blurbor.dat", e2e::Params({{"SquishPath", s.WinPath("fido/squish.cfg")},
-                                      {"Check1", "TRUE"},
-                                      {"Check2", "TRUE"}}));
+  s.Write("Blurbor.dat",
+          e2e::Params({{"SquishPath", s.WinPath("fido/squish.cfg")},
+                       {"Check1", "TRUE"},
+                       {"Check2", "TRUE"}}));
   s.Write("blurbor.dsc",
           "; descriptions\r\nFIDO.SUPPORT Questions and answers\r\n"
           "LOCAL.TALK  Talk of the town\r\nRU.LINUX\tLinux\r\n");
@@ -52,7 +52,8 @@ void MakeBlurboNode(const e2e::Scratch& s) {
           "EchoArea RU.LINUX D:\\Mail\\linux -b Squish -a 2:5020/1 "
           "2:5020/4\r\n"
           "EchoArea NO.LIST D:\\Mail\\nolist -$\r\n"
-          "\x1a" "EchoArea HIDDEN D:\\Mail\\hidden\r\n");
+          "\x1a"
+          "EchoArea HIDDEN D:\\Mail\\hidden\r\n");
 }
 
 void MakeSweepoNode(const e2e::Scratch& s) {
@@ -122,7 +123,8 @@ void MakePmovionNode(const e2e::Scratch& s, bool check3) {
   Params params = {{"SquishPath", s.WinPath("fido/squish.cfg")},
                    {"Check1", "TRUE"},
                    {"Edit1", "_"}};
-  if (check3) params.insert(params.end(), {{"Check3", "TRUE"}, {"Check2", "TRUE"}});
+  if (check3)
+    params.insert(params.end(), {{"Check3", "TRUE"}, {"Check2", "TRUE"}});
   s.Write("Movionr.dat", e2e::Params(params));
   s.MakeDir("fido");
   s.MakeDir("fido/Mail");
@@ -130,7 +132,8 @@ void MakePmovionNode(const e2e::Scratch& s, bool check3) {
   for (const Area& area : NodeAreas(check3)) {
     config += area.keyword + "  " + area.tag + "\t" + s.WinPath(area.base) +
               " -$ 1:2/3\r\n";
-    for (const std::string& file : FilesOf(area, area.base)) s.Write(file, file);
+    for (const std::string& file : FilesOf(area, area.base))
+      s.Write(file, file);
   }
   s.Write("fido/squish.cfg", config);
 }
@@ -196,9 +199,8 @@ void CheckReachable(const e2e::Scratch& s, bool check3, const Tree& tree,
     for (std::size_t i = 0; i < had.size(); ++i) {
       auto it = tree.find(has[i]);
       if (it != tree.end() && it->second == had[i]) continue;
-      problems.push_back("lost: squish.cfg names " + base + " for " +
-                         area.tag + ", but " + had[i] + " is " +
-                         WhereIs(tree, had[i]));
+      problems.push_back("lost: squish.cfg names " + base + " for " + area.tag +
+                         ", but " + had[i] + " is " + WhereIs(tree, had[i]));
       break;
     }
   }
@@ -216,7 +218,8 @@ void CheckComplete(const e2e::Scratch& s, bool check3,
   std::set<std::string> bases;
   for (const Area& area : NodeAreas(check3)) {
     const std::string configured = ConfiguredBase(s, config, area);
-    for (const std::string& file : FilesOf(area, configured)) bases.insert(file);
+    for (const std::string& file : FilesOf(area, configured))
+      bases.insert(file);
     if (!area.renamed.empty() && configured == area.base)
       problems.push_back("not renamed: " + area.tag + " kept " + area.base);
   }
@@ -300,20 +303,19 @@ Subject Sweepo(const std::string& name, bool refuseLinks) {
 // With Check3 every area with a base moves, hand-named ones too; without
 // it those stay, and the run must leave them as they are.
 Subject Pmovion(const std::string& name, bool check3, bool refuseLinks) {
-  return {.name = name,
-          .program = "pmovion",
-          .stem = "Movionr",
-          .edited = "fido/squish.cfg",
-          .temp = "fido/squish_.cfg.tmp",
-          .backups = "fido/squish\\.cfg\\.[0-9_a-ps-z]?\\.bak",
-          .refuseLinks = refuseLinks,
-          .makeNode = [check3](const e2e::Scratch& s) {
-            MakePmovionNode(s, check3);
-          },
-          .isNewText = AllowedByTheMoves,
-          .checkCase = [check3](const fault_matrix::Case& c, Problems& p) {
-            CheckPmovionCase(check3, c, p);
-          }};
+  return {
+      .name = name,
+      .program = "pmovion",
+      .stem = "Movionr",
+      .edited = "fido/squish.cfg",
+      .temp = "fido/squish_.cfg.tmp",
+      .backups = "fido/squish\\.cfg\\.[0-9_a-ps-z]?\\.bak",
+      .refuseLinks = refuseLinks,
+      .makeNode =
+          [check3](const e2e::Scratch& s) { MakePmovionNode(s, check3); },
+      .isNewText = AllowedByTheMoves,
+      .checkCase = [check3](const fault_matrix::Case& c,
+                            Problems& p) { CheckPmovionCase(check3, c, p); }};
 }
 
 // Nodes that an undisturbed run writes back as they stand: compacted, CR
@@ -322,15 +324,18 @@ Subject Pmovion(const std::string& name, bool check3, bool refuseLinks) {
 
 void MakeSettledBlurboNode(const e2e::Scratch& s) {
   s.MakeDir("fido");
-  s.Write("Blurbor.dat", e2e::Params({{"SquishPath", s.WinPath("fido/squish.cfg")}}));
+  s.Write("Blurbor.dat",
+          e2e::Params({{"SquishPath", s.WinPath("fido/squish.cfg")}}));
   s.Write("blurbor.dsc", "FIDO.SUPPORT New words\r\nRU.LINUX Linux\r\n");
-  s.Write("fido/squish.cfg",
-          "; Squish configuration of 2:5020/1\r\n"
-          "NetArea NETMAIL D:\\Mail\\netmail\r\n"
-          "EchoArea FIDO.SUPPORT D:\\Mail\\support -$ -$n\"Answers\" 2:5020/2\r\n"
-          "EchoArea RU.LINUX D:\\Mail\\linux -d \"Linux\" -b Squish -a 2:5020/1\r\n"
-          "EchoArea NO.LIST D:\\Mail\\nolist -$\r\n"
-          "\x1a" "EchoArea HIDDEN  D:\\Mail\\hidden\r\n");
+  s.Write(
+      "fido/squish.cfg",
+      "; Squish configuration of 2:5020/1\r\n"
+      "NetArea NETMAIL D:\\Mail\\netmail\r\n"
+      "EchoArea FIDO.SUPPORT D:\\Mail\\support -$ -$n\"Answers\" 2:5020/2\r\n"
+      "EchoArea RU.LINUX D:\\Mail\\linux -d \"Linux\" -b Squish -a 2:5020/1\r\n"
+      "EchoArea NO.LIST D:\\Mail\\nolist -$\r\n"
+      "\x1a"
+      "EchoArea HIDDEN  D:\\Mail\\hidden\r\n");
 }
 
 void MakeSettledSweepoNode(const e2e::Scratch& s) {
@@ -343,23 +348,29 @@ void MakeSettledSweepoNode(const e2e::Scratch& s) {
   s.Write("fido/squish.cfg",
           "NetArea NETMAIL D:\\Mail\\netmail\r\n"
           "EchoArea FIDO.SUPPORT D:\\Mail\\support -$\r\n");
-  s.Write("fido/golded/goldarea.inc",
-          "; GoldED areas\r\n"
-          "AREADEF NETMAIL \"Netmail\" 0 Net Squish D:\\Mail\\netmail\r\n"
-          "AREADEF fido.support \"Support\" 0 Echo Squish D:\\Mail\\support\r\n");
+  s.Write(
+      "fido/golded/goldarea.inc",
+      "; GoldED areas\r\n"
+      "AREADEF NETMAIL \"Netmail\" 0 Net Squish D:\\Mail\\netmail\r\n"
+      "AREADEF fido.support \"Support\" 0 Echo Squish D:\\Mail\\support\r\n");
 }
 
 void MakeSettledPmovionNode(const e2e::Scratch& s) {
-  s.Write("Movionr.dat", e2e::Params({{"SquishPath", s.WinPath("fido/squish.cfg")},
-                                      {"Check1", "TRUE"},
-                                      {"Edit1", "_"}}));
+  s.Write("Movionr.dat",
+          e2e::Params({{"SquishPath", s.WinPath("fido/squish.cfg")},
+                       {"Check1", "TRUE"},
+                       {"Edit1", "_"}}));
   s.MakeDir("fido");
   s.MakeDir("fido/Mail");
   s.Write("fido/Mail/handname.sqd", "hand");
-  s.Write("fido/squish.cfg",
-          "NetArea NETMAIL " + s.WinPath("fido/Mail/netmail") + " -$\r\n"
-          "EchoArea LOCAL.HAND " + s.WinPath("fido/Mail/handname") + " -$\r\n"
-          "EchoArea FIDO.A1 " + s.WinPath("fido/Gone/AUTO0001") + " -$\r\n");
+  s.Write("fido/squish.cfg", "NetArea NETMAIL " +
+                                 s.WinPath("fido/Mail/netmail") +
+                                 " -$\r\n"
+                                 "EchoArea LOCAL.HAND " +
+                                 s.WinPath("fido/Mail/handname") +
+                                 " -$\r\n"
+                                 "EchoArea FIDO.A1 " +
+                                 s.WinPath("fido/Gone/AUTO0001") + " -$\r\n");
 }
 
 // Each plug-in is a test of its own, so that ctest runs them side by side.
@@ -375,12 +386,14 @@ class FaultMatrix : public ::testing::Test {
 // backup is a copy.
 TEST_F(FaultMatrix, Blurbo) {
   fault_matrix::ExpectNothingLost(
-      "blurbo", {Blurbo("blurbo", false), Blurbo("blurbo (no hard links)", true)});
+      "blurbo",
+      {Blurbo("blurbo", false), Blurbo("blurbo (no hard links)", true)});
 }
 
 TEST_F(FaultMatrix, Sweepo) {
   fault_matrix::ExpectNothingLost(
-      "sweepo", {Sweepo("sweepo", false), Sweepo("sweepo (no hard links)", true)});
+      "sweepo",
+      {Sweepo("sweepo", false), Sweepo("sweepo (no hard links)", true)});
 }
 
 // Renaming the hand-named areas too, renaming only the auto-created ones,
@@ -433,7 +446,8 @@ void MakePruningNode(const e2e::Scratch& s) {
   MakeSweepoNode(s);
   int age = 0;
   for (const char* suffix : kOldBackups) {
-    const std::string name = std::string("fido/golded/goldarea.inc. ") + suffix + ".bak";
+    const std::string name =
+        std::string("fido/golded/goldarea.inc. ") + suffix + ".bak";
     s.Write(name, std::string("old ") + suffix);
     const timespec times[2] = {{1000000 + age, 0}, {1000000 + age, 0}};
     ::utimensat(AT_FDCWD, s.Path(name).c_str(), times, 0);
@@ -441,9 +455,14 @@ void MakePruningNode(const e2e::Scratch& s) {
   }
 }
 
-const std::vector<std::string> kPruningRun = {
-    "sweepo", "--config", "fido/squish.cfg", "--include",
-    "fido/golded/goldarea.inc", "--keep-backups", "3", "--quiet"};
+const std::vector<std::string> kPruningRun = {"sweepo",
+                                              "--config",
+                                              "fido/squish.cfg",
+                                              "--include",
+                                              "fido/golded/goldarea.inc",
+                                              "--keep-backups",
+                                              "3",
+                                              "--quiet"};
 
 std::map<std::string, std::string> SweepoBackups(const e2e::Scratch& s) {
   std::map<std::string, std::string> backups;
@@ -476,27 +495,33 @@ TEST_F(FaultMatrix, OrvrunPrunesOnlyTheOldestBackups) {
       e2e::Scratch s(fault_matrix::NodeParent());
       MakePruningNode(s);
       const std::string include = s.Read("fido/golded/goldarea.inc");
-      fault_matrix::RunWithFault(s, "orvrun",
-                                 {.args = kPruningRun, .captureErr = true}, fault);
+      fault_matrix::RunWithFault(
+          s, "orvrun", {.args = kPruningRun, .captureErr = true}, fault);
       Problems problems;
       // What stands is whole: an old backup as it was, or the run's own.
       const auto backups = SweepoBackups(s);
       std::set<std::string> oldTexts;
-      for (const char* suffix : kOldBackups) oldTexts.insert(std::string("old ") + suffix);
+      for (const char* suffix : kOldBackups)
+        oldTexts.insert(std::string("old ") + suffix);
       for (const auto& [name, bytes] : backups)
         if (oldTexts.count(bytes) == 0 && bytes != include)
-          problems.push_back(name + " holds neither an old backup nor the old text");
+          problems.push_back(name +
+                             " holds neither an old backup nor the old text");
       // The two newest old backups are never the ones to go.
       for (const char* newest : {"z", "7"})
-        if (backups.count(std::string("fido/golded/goldarea.inc. ") + newest + ".bak") == 0)
-          problems.push_back(std::string("the newer backup ") + newest + " went");
+        if (backups.count(std::string("fido/golded/goldarea.inc. ") + newest +
+                          ".bak") == 0)
+          problems.push_back(std::string("the newer backup ") + newest +
+                             " went");
       // The next run keeps three: its own and the two newest before it.
       s.Write("fido/golded/goldarea.inc",
               s.Read("fido/golded/goldarea.inc") + "AREADEF GONE x\r\n");
       const std::string beforeNext = s.Read("fido/golded/goldarea.inc");
-      const e2e::Result next = s.Run("orvrun", {.args = kPruningRun, .captureErr = true});
+      const e2e::Result next =
+          s.Run("orvrun", {.args = kPruningRun, .captureErr = true});
       const auto kept = SweepoBackups(s);
-      if (next.exitCode != 0) problems.push_back("the next run failed: " + next.err);
+      if (next.exitCode != 0)
+        problems.push_back("the next run failed: " + next.err);
       if (kept.size() != 3)
         problems.push_back("the next run left " + std::to_string(kept.size()) +
                            " backups");
@@ -508,14 +533,16 @@ TEST_F(FaultMatrix, OrvrunPrunesOnlyTheOldestBackups) {
         ++held;
         continue;
       }
-      ADD_FAILURE() << fault.Name() << ", " << at.line << ": " << problems.front();
+      ADD_FAILURE() << fault.Name() << ", " << at.line << ": "
+                    << problems.front();
     }
   }
-  std::printf("faults: orvrun pruning %d injected, %d held, %d lost (%lld s)\n",
-              injected, held, injected - held,
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(
-                                         std::chrono::steady_clock::now() - start)
-                                         .count()));
+  std::printf(
+      "faults: orvrun pruning %d injected, %d held, %d lost (%lld s)\n",
+      injected, held, injected - held,
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::steady_clock::now() - start)
+                                 .count()));
 }
 
 // --- orvrun's own calls, in pmovion's run and in its undo. ---
@@ -531,7 +558,8 @@ struct OrvrunNode {
 const OrvrunNode kOrvrunNodes[] = {
     {"orvrun pmovion", false, false},
     {"orvrun pmovion (no hard links)", true, false},
-    {"orvrun pmovion (after a stopped host run, beside point.cfg)", false, true},
+    {"orvrun pmovion (after a stopped host run, beside point.cfg)", false,
+     true},
 };
 
 const std::vector<std::string> kRefuseLinks = {
@@ -539,7 +567,8 @@ const std::vector<std::string> kRefuseLinks = {
 
 // The pmovion that orvrun starts: where links are refused, a script that
 // runs it under strace with every link failing.
-std::vector<std::string> RunArgs(const e2e::Scratch& s, const OrvrunNode& node) {
+std::vector<std::string> RunArgs(const e2e::Scratch& s,
+                                 const OrvrunNode& node) {
   std::vector<std::string> args = {"pmovion", "--config", "fido/squish.cfg",
                                    "--dot", "_"};
   if (!node.refuseLinks) return args;
@@ -568,11 +597,13 @@ e2e::RunOptions Options(const OrvrunNode& node, std::vector<std::string> args) {
 void MakeOrvrunNode(const e2e::Scratch& s, const OrvrunNode& node) {
   MakePmovionNode(s, false);
   if (!node.stoppedHostRun) return;
-  s.Write("fido/point.cfg", "EchoArea POINT.A " + s.WinPath("fido/Mail/AUTO0009") +
+  s.Write("fido/point.cfg", "EchoArea POINT.A " +
+                                s.WinPath("fido/Mail/AUTO0009") +
                                 " -$ 2:5020/1\r\n");
   s.Write("fido/Mail/AUTO0009.sqd", "point");
   const e2e::Result stopped = s.Run(
-      "pmovion", {.strace = {"-e", "trace=link", "-e", "inject=link:signal=KILL:when=5"}});
+      "pmovion",
+      {.strace = {"-e", "trace=link", "-e", "inject=link:signal=KILL:when=5"}});
   ASSERT_EQ(-1, stopped.exitCode);
 }
 
@@ -593,7 +624,8 @@ void CheckOrvrunNode(const e2e::Scratch& s, const OrvrunNode& node,
 void CheckRunAndUndo(const e2e::Scratch& s, const OrvrunNode& node,
                      Problems& problems) {
   e2e::Result next = s.Run("orvrun", Options(node, RunArgs(s, node)));
-  if (next.exitCode != 0) problems.push_back("the next run failed: " + next.err);
+  if (next.exitCode != 0)
+    problems.push_back("the next run failed: " + next.err);
   CheckOrvrunNode(s, node, "after the next run, ", problems);
   if (s.Read("fido/squish.cfg").find("AUTO000") != std::string::npos)
     problems.push_back("after the next run, an area keeps its AUTO base");
@@ -605,24 +637,27 @@ void CheckRunAndUndo(const e2e::Scratch& s, const OrvrunNode& node,
 
 // Sweeps orvrun's own calls in `args` over fresh nodes made by `prepare`,
 // each with the fault, and hands every case to `check`.
-void SweepOrvrun(const char* what, const OrvrunNode& node,
-                 const std::function<void(const e2e::Scratch&)>& prepare,
-                 const std::function<std::vector<std::string>(const e2e::Scratch&)>& args,
-                 const std::function<void(const e2e::Scratch&, const fault_matrix::Fault&,
-                                          Problems&)>& check) {
+void SweepOrvrun(
+    const char* what, const OrvrunNode& node,
+    const std::function<void(const e2e::Scratch&)>& prepare,
+    const std::function<std::vector<std::string>(const e2e::Scratch&)>& args,
+    const std::function<void(const e2e::Scratch&, const fault_matrix::Fault&,
+                             Problems&)>& check) {
   const auto start = std::chrono::steady_clock::now();
   std::vector<fault_matrix::Occurrence> calls;
   {
     e2e::Scratch clean(fault_matrix::NodeParent());
     prepare(clean);
-    calls = fault_matrix::OwnCalls(clean, "orvrun", Options(node, args(clean)), {});
+    calls =
+        fault_matrix::OwnCalls(clean, "orvrun", Options(node, args(clean)), {});
     fault_matrix::AwaitOrphans(clean);
   }
   ASSERT_FALSE(calls.empty());
   int injected = 0;
   int held = 0;
   for (const fault_matrix::Occurrence& at : calls) {
-    if (node.refuseLinks && (at.call == "link" || at.call == "linkat")) continue;
+    if (node.refuseLinks && (at.call == "link" || at.call == "linkat"))
+      continue;
     std::vector<std::string> errors = {"EIO", ""};
     for (const std::string& error : fault_matrix::ErrorsAt(at))
       if (error == "EPERM") errors.push_back(error);
@@ -643,11 +678,12 @@ void SweepOrvrun(const char* what, const OrvrunNode& node,
                     << at.line << ": " << problems.front();
     }
   }
-  std::printf("faults: %s, %s: %d injected, %d held, %d lost (%lld s)\n", node.name,
-              what, injected, held, injected - held,
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(
-                                         std::chrono::steady_clock::now() - start)
-                                         .count()));
+  std::printf(
+      "faults: %s, %s: %d injected, %d held, %d lost (%lld s)\n", node.name,
+      what, injected, held, injected - held,
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::steady_clock::now() - start)
+                                 .count()));
 }
 
 // Show that orvrun, failed or killed at any call of its own while it runs
@@ -657,9 +693,11 @@ void SweepOrvrun(const char* what, const OrvrunNode& node,
 TEST_F(FaultMatrix, OrvrunRunsPmovion) {
   for (const OrvrunNode& node : kOrvrunNodes) {
     SweepOrvrun(
-        "the run", node, [&node](const e2e::Scratch& s) { MakeOrvrunNode(s, node); },
+        "the run", node,
+        [&node](const e2e::Scratch& s) { MakeOrvrunNode(s, node); },
         [&node](const e2e::Scratch& s) { return RunArgs(s, node); },
-        [&node](const e2e::Scratch& s, const fault_matrix::Fault&, Problems& problems) {
+        [&node](const e2e::Scratch& s, const fault_matrix::Fault&,
+                Problems& problems) {
           CheckOrvrunNode(s, node, "after the faulty run, ", problems);
           CheckRunAndUndo(s, node, problems);
         });
@@ -690,7 +728,8 @@ TEST_F(FaultMatrix, OrvrunUndoesPmovion) {
         [](const e2e::Scratch&) { return kUndoArgs; },
         [&node](const e2e::Scratch& s, const fault_matrix::Fault& fault,
                 Problems& problems) {
-          if (!fault.Kill()) CheckOrvrunNode(s, node, "after the faulty undo, ", problems);
+          if (!fault.Kill())
+            CheckOrvrunNode(s, node, "after the faulty undo, ", problems);
           const e2e::Result next = s.Run("orvrun", Options(node, kUndoArgs));
           if (next.exitCode != 0 && next.exitCode != 8)
             problems.push_back("the next undo ended with " +
@@ -699,8 +738,10 @@ TEST_F(FaultMatrix, OrvrunUndoesPmovion) {
           if (next.exitCode == 0 &&
               s.Read("fido/squish.cfg").find("FIDO_A") != std::string::npos)
             problems.push_back("undone, but an area keeps its new base");
-          const e2e::Result run = s.Run("orvrun", Options(node, RunArgs(s, node)));
-          if (run.exitCode != 0) problems.push_back("the next run failed: " + run.err);
+          const e2e::Result run =
+              s.Run("orvrun", Options(node, RunArgs(s, node)));
+          if (run.exitCode != 0)
+            problems.push_back("the next run failed: " + run.err);
           CheckOrvrunNode(s, node, "after the next run, ", problems);
         });
   }
@@ -714,7 +755,11 @@ TEST(DurabilityOrder, CatchesANameBeforeItsSync) {
   const std::string kRename = "rename(\"/n/t\", \"/n/c\") = 0\n";
   const std::string kSyncDir = "fsync(3</n>) = 0\n";
   const std::string kUnlink = "unlink(\"/n/old\") = 0\n";
-  struct Row { const char* what; std::string trace; bool sound; };
+  struct Row {
+    const char* what;
+    std::string trace;
+    bool sound;
+  };
   const Row kRows[] = {
       {"synced, named, synced, removed",
        kWrite + kSyncFile + kRename + kSyncDir + kUnlink, true},
@@ -723,7 +768,8 @@ TEST(DurabilityOrder, CatchesANameBeforeItsSync) {
        kWrite + kSyncFile + kRename + kUnlink + kSyncDir, false},
       {"a failed rename names nothing",
        kWrite + "rename(\"/n/t\", \"/n/c\") = -1 EEXIST (File exists)\n" +
-           kUnlink, true},
+           kUnlink,
+       true},
       {"a relative name from the root", kWrite + "rename(\"t\", \"c\") = 0\n",
        false},
   };

@@ -6,7 +6,6 @@
 // keeps a held or read-only file from being replaced, moved or deleted, so
 // natively every case skips.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,7 +67,8 @@ void Attribute(const e2e::Scratch& node, const char* command,
   ASSERT_EQ(0, node.Run("holder", {.args = {command, file}}).exitCode);
 }
 
-e2e::Result Orvrun(const e2e::Scratch& node, const std::vector<std::string>& args) {
+e2e::Result Orvrun(const e2e::Scratch& node,
+                   const std::vector<std::string>& args) {
   return node.Run("orvrun", {.args = args, .captureErr = true});
 }
 
@@ -171,9 +171,10 @@ TEST(HeldFiles, BaseThatCannotMoveIsNotRenamed) {
                   "mail\\AUTO0001 -> FIDO.SYSOP :Renamed 4 files\r\n"
                   "mail\\AUTO0002 -> LOCAL.TALK :Not renamed\r\n",
               r.out);
-    EXPECT_EQ("EchoArea FIDO.SYSOP mail\\FIDO.SYSOP -$\r\n"
-              "EchoArea LOCAL.TALK mail\\AUTO0002\r\n",
-              node.Read("squish.cfg"));
+    EXPECT_EQ(
+        "EchoArea FIDO.SYSOP mail\\FIDO.SYSOP -$\r\n"
+        "EchoArea LOCAL.TALK mail\\AUTO0002\r\n",
+        node.Read("squish.cfg"));
     for (const char* ext : kExts) {
       EXPECT_EQ(ext, node.Read(std::string("mail/FIDO.SYSOP") + ext));
       EXPECT_FALSE(node.Has(std::string("mail/AUTO0001") + ext));
@@ -182,7 +183,8 @@ TEST(HeldFiles, BaseThatCannotMoveIsNotRenamed) {
     EXPECT_FALSE(node.Has("mail/LOCAL.TALK.sqd"));
     EXPECT_FALSE(node.Has(kJournal));
 
-    const e2e::Result next = Orvrun(node, {"pmovion", "--config", "squish.cfg"});
+    const e2e::Result next =
+        Orvrun(node, {"pmovion", "--config", "squish.cfg"});
     EXPECT_EQ(0, next.exitCode) << next.err;
     EXPECT_TRUE(std::regex_search(
         next.err, std::regex("nothing changed; .*1 not renamed \\(1 file held "

@@ -38,10 +38,14 @@ bool ParseSharing(const char* letters, DWORD* share) {
   *share = 0;
   if (std::strcmp(letters, "-") == 0) return true;
   for (const char* c = letters; *c != '\0'; ++c) {
-    if (*c == 'r') *share |= FILE_SHARE_READ;
-    else if (*c == 'w') *share |= FILE_SHARE_WRITE;
-    else if (*c == 'd') *share |= FILE_SHARE_DELETE;
-    else return false;
+    if (*c == 'r')
+      *share |= FILE_SHARE_READ;
+    else if (*c == 'w')
+      *share |= FILE_SHARE_WRITE;
+    else if (*c == 'd')
+      *share |= FILE_SHARE_DELETE;
+    else
+      return false;
   }
   return *letters != '\0';
 }

@@ -37,11 +37,13 @@ TEST(RunProtocol, WithoutExecOnlyTheHint) {
       e2e::Result r = node.Run(p.program, {.args = args});
       EXPECT_EQ(0, r.exitCode);
       const std::string start = e2e::BannerLine(p.banner) + "Run Orvane, then ";
-      const std::string end = std::string(p.program) + (e2e::UnderRunner() ? ".exe" : "") + " !!!\r\n";
+      const std::string end = std::string(p.program) +
+                              (e2e::UnderRunner() ? ".exe" : "") + " !!!\r\n";
       ASSERT_GE(r.out.size(), start.size() + end.size());
       EXPECT_EQ(start, r.out.substr(0, start.size()));
       EXPECT_EQ(end, r.out.substr(r.out.size() - end.size()));
-      EXPECT_EQ(2, std::count(r.out.begin(), r.out.end(), '\n'));  // two lines only
+      EXPECT_EQ(
+          2, std::count(r.out.begin(), r.out.end(), '\n'));  // two lines only
       EXPECT_FALSE(node.Has(Marker(p)));
     }
   }

@@ -2,9 +2,8 @@
 // run fails by chance, the backups stay within the number asked for and
 // hold the old texts of the latest runs, a run that changes nothing adds
 // none, and each run ends with one line a log can be read by.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -74,8 +73,8 @@ std::string Unix(const std::string& text) {
 // brings before it, and the command.
 struct Job {
   const char* plugin;
-  const char* edited;       // the file it edits, in the node
-  const char* backups;      // a pattern of its backup names
+  const char* edited;   // the file it edits, in the node
+  const char* backups;  // a pattern of its backup names
   std::function<void(const e2e::Scratch&, int night)> edit;
   Args args;
 };
@@ -89,9 +88,12 @@ std::vector<Job> NightlyJobs() {
   return {
       // Two description lists in turn, each replacing the other's words;
       // the night's note makes every night's text its own.
-      {"blurbo", "squish.cfg", "squish\\.cfg\\.areas[0-9_a-ps-z]?\\.bak",
+      {"blurbo",
+       "squish.cfg",
+       "squish\\.cfg\\.areas[0-9_a-ps-z]?\\.bak",
        [](const e2e::Scratch& node, int night) {
-         Append(node, "squish.cfg", "; night " + std::to_string(night) + "\r\n");
+         Append(node, "squish.cfg",
+                "; night " + std::to_string(night) + "\r\n");
          node.Write("tonight.na", night % 2 == 0
                                       ? node.Read("fidonet.na")
                                       : "FIDO.SYSOP The sysops' own\r\n"
@@ -100,19 +102,25 @@ std::vector<Job> NightlyJobs() {
        {"blurbo", "--config", "squish.cfg", "--list", "tonight.na",
         "--replace"}},
       // An area the tosser no longer carries shows up in GoldED's list.
-      {"sweepo", "golded/goldarea.inc", "golded/goldarea\\.inc\\. [0-9_a-ps-z]?\\.bak",
+      {"sweepo",
+       "golded/goldarea.inc",
+       "golded/goldarea\\.inc\\. [0-9_a-ps-z]?\\.bak",
        [](const e2e::Scratch& node, int night) {
          Append(node, "golded/goldarea.inc",
                 "AREADEF GONE." + std::to_string(night) +
                     " \"Gone\" 0 Echo Squish mail\\gone 2:5020/9999\r\n");
        },
-       {"sweepo", "--config", "squish.cfg", "--include", "golded/goldarea.inc"}},
+       {"sweepo", "--config", "squish.cfg", "--include",
+        "golded/goldarea.inc"}},
       // The tosser creates an area of its own.
-      {"pmovion", "squish.cfg", "squish\\.cfg\\.[0-9_a-ps-z]?\\.bak",
+      {"pmovion",
+       "squish.cfg",
+       "squish\\.cfg\\.[0-9_a-ps-z]?\\.bak",
        [](const e2e::Scratch& node, int night) {
          const std::string number = std::to_string(1000 + night);
-         Append(node, "squish.cfg", "EchoArea NEW.AREA" + number +
-                                        " mail\\echo\\AUTO" + number + " -$ 2:5020/1\r\n");
+         Append(node, "squish.cfg",
+                "EchoArea NEW.AREA" + number + " mail\\echo\\AUTO" + number +
+                    " -$ 2:5020/1\r\n");
          node.Write("mail/echo/AUTO" + number + ".sqd", "night " + number);
        },
        {"pmovion", "--config", "squish.cfg", "--dot", "_"}},
@@ -225,9 +233,10 @@ TEST(Nightly, PmovionLeavesAreasWhoseBasesItCannotSee) {
     const e2e::Result run =
         Orvrun(dir, {"pmovion", "--config", "node/squish.cfg", "--dot", "_"});
     EXPECT_EQ(0, run.exitCode) << run.err;
-    EXPECT_NE(std::string::npos,
-              Unix(run.err).find(": 0 areas renamed, 6 not renamed (6 directory "
-                                 "missing); backup "))
+    EXPECT_NE(
+        std::string::npos,
+        Unix(run.err).find(": 0 areas renamed, 6 not renamed (6 directory "
+                           "missing); backup "))
         << run.err;
     Tree after = dir.Tree();
     for (const auto& [name, bytes] : before) {
@@ -245,7 +254,8 @@ TEST(Nightly, PmovionLeavesAreasWhoseBasesItCannotSee) {
   const Row kRows[] = {
       {"a directory that does not exist", "Q:\\orvane-not-mounted\\AUTO0001",
        "1 directory missing"},
-      {"a directory that holds no base", "%\\mnt\\AUTO0001", "1 no base in directory"},
+      {"a directory that holds no base", "%\\mnt\\AUTO0001",
+       "1 no base in directory"},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
@@ -261,7 +271,8 @@ TEST(Nightly, PmovionLeavesAreasWhoseBasesItCannotSee) {
     EXPECT_EQ(line, node.Read("squish.cfg"));
     EXPECT_NE(std::string::npos,
               Unix(run.err).find(": nothing changed; 0 areas renamed, 1 not "
-                                 "renamed (" + std::string(row.why) + ")"))
+                                 "renamed (" +
+                                 std::string(row.why) + ")"))
         << run.err;
   }
 }
@@ -284,8 +295,10 @@ TEST(Nightly, SweepoOnAHuskyNode) {
     const e2e::Result run = Orvrun(
         node, {"sweepo", "--config", "config", "--include", "golded.inc"});
     EXPECT_EQ(0, run.exitCode) << run.err;
-    EXPECT_EQ(e2e::ReplaceAll(include, "AREADEF GONE \"Gone\" 0 Echo Squish "
-                                       "/husky/gone\r\n", ""),
+    EXPECT_EQ(e2e::ReplaceAll(include,
+                              "AREADEF GONE \"Gone\" 0 Echo Squish "
+                              "/husky/gone\r\n",
+                              ""),
               node.Read("golded.inc"));
     EXPECT_NE(std::string::npos, Unix(run.err).find(": 1 of 3 areas deleted"))
         << run.err;
@@ -313,8 +326,9 @@ TEST(Nightly, SweepoOnAHuskyNode) {
 TEST(Nightly, WhatALogGets) {
   e2e::Scratch node;
   MakeSampleNode(node);
-  e2e::Result run = Orvrun(node, {"sweepo", "--config", "squish.cfg", "--include",
-                                  "golded/goldarea.inc", "--quiet"});
+  e2e::Result run =
+      Orvrun(node, {"sweepo", "--config", "squish.cfg", "--include",
+                    "golded/goldarea.inc", "--quiet"});
   EXPECT_EQ(0, run.exitCode);
   EXPECT_EQ("", run.out);
   EXPECT_TRUE(std::regex_match(
@@ -335,8 +349,8 @@ TEST(Nightly, WhatALogGets) {
   EXPECT_EQ(1, run.exitCode);
   EXPECT_EQ(e2e::BannerLine("Blurbosmith v1.0 for Orvane") + "\r\n", run.out);
   for (const Args& args :
-       {Args{"--help"}, Args{"blurbo", "--config", "squish.cfg", "--list", "fidonet.na",
-            "--dry-run"}}) {
+       {Args{"--help"}, Args{"blurbo", "--config", "squish.cfg", "--list",
+                             "fidonet.na", "--dry-run"}}) {
     SCOPED_TRACE(args.back());
     e2e::RunOptions options;
     options.args = args;

@@ -89,19 +89,24 @@ struct HandOff {
 };
 
 const HandOff kHandOffs[] = {
-    {"blurbo", "Blurbor", {{"SquishPath", "squish.cfg"}, {"Check1", "TRUE"}},
+    {"blurbo",
+     "Blurbor",
+     {{"SquishPath", "squish.cfg"}, {"Check1", "TRUE"}},
      {"--config", "squish.cfg", "--list", "echo.na", "--replace"},
      "squish.cfg.blurbo.undo",
      "orvrun: blurbo: .*squish\\.cfg: 3 lines changed; backup "
      "squish\\.cfg\\.areas.?\\.bak; undo: orvrun blurbo --config "
      ".*squish\\.cfg --undo\n"},
-    {"pmovion", "Movionr",
+    {"pmovion",
+     "Movionr",
      {{"SquishPath", "squish.cfg"}, {"Check1", "TRUE"}, {"Edit1", "_"}},
-     {"--config", "squish.cfg", "--dot", "_"}, "squish.cfg.pmovion.undo",
+     {"--config", "squish.cfg", "--dot", "_"},
+     "squish.cfg.pmovion.undo",
      "orvrun: pmovion: .*squish\\.cfg: 2 areas renamed; backup "
      "squish\\.cfg\\..?\\.bak; undo: orvrun pmovion --config "
      ".*squish\\.cfg --undo\n"},
-    {"sweepo", "Sweepor",
+    {"sweepo",
+     "Sweepor",
      {{"SquishPath", "squish.cfg"}, {"Edit1", "goldarea.inc"}},
      {"--config", "squish.cfg", "--include", "goldarea.inc"},
      "goldarea.inc.sweepo.undo",
@@ -119,7 +124,8 @@ TEST(Orvrun, LeavesWhatTheHostsHandOffLeaves) {
     std::vector<std::pair<std::string, std::string>> params;
     for (const auto& [key, value] : handOff.params)
       params.emplace_back(key, key == "SquishPath" || value == "goldarea.inc"
-                                   ? host.WinPath(value) : value);
+                                   ? host.WinPath(value)
+                                   : value);
     host.Write(std::string(handOff.stem) + ".dat", e2e::Params(params));
     host.Write("blurbor.dsc", kList);
     const e2e::Result hosted = host.Run(handOff.plugin);
@@ -136,8 +142,9 @@ TEST(Orvrun, LeavesWhatTheHostsHandOffLeaves) {
         << run.err;
     EXPECT_EQ(hosted.out, run.out);  // the console passed through
     const std::string stem = handOff.stem;
-    EXPECT_EQ(Comparable(host.Tree(), {stem + ".dat", stem + ".End", "blurbor.dsc"}),
-              Comparable(node.Tree(), {handOff.record}));
+    EXPECT_EQ(
+        Comparable(host.Tree(), {stem + ".dat", stem + ".End", "blurbor.dsc"}),
+        Comparable(node.Tree(), {handOff.record}));
     EXPECT_TRUE(node.Has(handOff.record));
   }
 }
@@ -151,13 +158,15 @@ TEST(Orvrun, DryRunShowsTheChangesAndTouchesNothing) {
       {{"blurbo", "--config", "squish.cfg", "--list", "echo.na", "--dry-run"},
        {"-EchoArea  FIDO.SYSOP  mail\\AUTO0001 -$ 2:5020/1\n"
         "-EchoArea\tLOCAL.TALK\tmail\\talk\t-b Squish -a 2:5020/9 2:5020/1\n",
-        "+EchoArea FIDO.SYSOP mail\\AUTO0001 -$  -$n\"Sysops' talk\" 2:5020/1\n",
+        "+EchoArea FIDO.SYSOP mail\\AUTO0001 -$  -$n\"Sysops' talk\" "
+        "2:5020/1\n",
         "+EchoArea\tLOCAL.TALK\tmail\\talk\t -d \"Local chat\" -b Squish -a "
         "2:5020/9 2:5020/1\n"}},
       {{"pmovion", "--config", "squish.cfg", "--dot", "_", "--dry-run"},
        {"+EchoArea FIDO.SYSOP mail\\FIDO_SYSOP -$ 2:5020/1\n",
         "mail\\AUTO0001 -> FIDO.SYSOP :Renamed 4 files\n",
-        Native("mail/AUTO0002.sqp") + " -> " + Native("mail/SU_GENERAL.sqp") + "\n"}},
+        Native("mail/AUTO0002.sqp") + " -> " + Native("mail/SU_GENERAL.sqp") +
+            "\n"}},
       {{"sweepo", "--config", "squish.cfg", "--include", "goldarea.inc",
         "--dry-run"},
        {"@@ -1,4 +1,3 @@\n ; GoldED areas\n AREADEF FIDO.SYSOP",
@@ -173,7 +182,8 @@ TEST(Orvrun, DryRunShowsTheChangesAndTouchesNothing) {
     EXPECT_EQ(before, node.Tree());
     for (const std::string& shown : row.shown)
       EXPECT_NE(std::string::npos, Unix(run.out).find(shown))
-          << shown << "\nin:\n" << run.out;
+          << shown << "\nin:\n"
+          << run.out;
   }
 }
 
@@ -210,7 +220,8 @@ TEST(Orvrun, UndoPutsBackEveryByteAndEveryBaseName) {
   const e2e::Result again =
       Orvrun(node, {"pmovion", "--config", "squish.cfg", "--undo"});
   EXPECT_EQ(8, again.exitCode);
-  EXPECT_NE(std::string::npos, again.err.find("no run of pmovion through orvrun"))
+  EXPECT_NE(std::string::npos,
+            again.err.find("no run of pmovion through orvrun"))
       << again.err;
 }
 
@@ -226,39 +237,61 @@ TEST(Orvrun, FailuresAreSaidInWordsWithTheirStatus) {
   // that Windows still names a file by it.
   const std::string longName(257 - e2e::Scratch().Dir().size() - 1, 'x');
   const Row kRows[] = {
-      {"no configuration", {"blurbo", "--config", "none.cfg", "--list", "echo.na"},
-       1, {"blurbo: cannot open the Squish configuration ", "none.cfg (01)"}},
-      {"no list", {"blurbo", "--config", "squish.cfg"}, 5,
+      {"no configuration",
+       {"blurbo", "--config", "none.cfg", "--list", "echo.na"},
+       1,
+       {"blurbo: cannot open the Squish configuration ", "none.cfg (01)"}},
+      {"no list",
+       {"blurbo", "--config", "squish.cfg"},
+       5,
        {"blurbo: cannot open the description list ",
         Native("/blurbor.dsc") + " (05)"},
        "squish_.cfg.tmp"},
-      {"no include file",
-       {"sweepo", "--config", "squish.cfg", "--include", "none.inc"}, 4,
-       {"sweepo: cannot open the include file ", "none.inc, or must leave it alone"},
-},
-      {"a wrong option", {"blurbo", "--bogus"}, 2,
+      {
+          "no include file",
+          {"sweepo", "--config", "squish.cfg", "--include", "none.inc"},
+          4,
+          {"sweepo: cannot open the include file ",
+           "none.inc, or must leave it alone"},
+      },
+      {"a wrong option",
+       {"blurbo", "--bogus"},
+       2,
        {"orvrun: unknown option '--bogus' for blurbo\nusage: orvrun "}},
-      {"a wrong plug-in", {"blurbx"}, 2,
+      {"a wrong plug-in",
+       {"blurbx"},
+       2,
        {"orvrun: unknown plug-in 'blurbx' (blurbo, pmovion or sweepo)\n"}},
-      {"a missing value", {"pmovion", "--config"}, 2,
+      {"a missing value",
+       {"pmovion", "--config"},
+       2,
        {"orvrun: --config needs a value\n"}},
-      {"a path too long for the parameter file",
-       {"blurbo", "--config", longName}, 2, {"is longer than 255 characters"},
-},
+      {
+          "a path too long for the parameter file",
+          {"blurbo", "--config", longName},
+          2,
+          {"is longer than 255 characters"},
+      },
       {"a list that would overwrite the node's own",
-       {"blurbo", "--config", "squish.cfg", "--list", "other.na"}, 8,
+       {"blurbo", "--config", "squish.cfg", "--list", "other.na"},
+       8,
        {"blurbor.dsc stands already; orvrun does not overwrite it"}},
       {"a list that cannot be read",
-       {"blurbo", "--config", "squish.cfg", "--list", "mail"}, 8,
+       {"blurbo", "--config", "squish.cfg", "--list", "mail"},
+       8,
        {"orvrun: cannot read the description list ", "mail: "}},
       {"a plug-in that cannot be started",
        {"blurbo", "--config", "squish.cfg", "--list", "echo.na", "--plugin",
         "echo.na"},
-       8, {"orvrun: cannot start ", "echo.na: "}},
-      {"an undo with no file named", {"pmovion", "--undo"}, 8,
+       8,
+       {"orvrun: cannot start ", "echo.na: "}},
+      {"an undo with no file named",
+       {"pmovion", "--undo"},
+       8,
        {"orvrun: not undone: name the configuration (--config)\n"}},
       {"an undo of a run never made",
-       {"sweepo", "--include", "goldarea.inc", "--undo"}, 8,
+       {"sweepo", "--include", "goldarea.inc", "--undo"},
+       8,
        {"orvrun: not undone: no run of sweepo through orvrun on ",
         "goldarea.inc is recorded"}},
   };
@@ -274,8 +307,8 @@ TEST(Orvrun, FailuresAreSaidInWordsWithTheirStatus) {
     const e2e::Result run = Orvrun(node, row.args);
     EXPECT_EQ(row.status, run.exitCode);
     for (const std::string& said : row.said)
-      EXPECT_NE(std::string::npos, Unix(run.err).find(said)) << said << "\nin: "
-                                                             << run.err;
+      EXPECT_NE(std::string::npos, Unix(run.err).find(said))
+          << said << "\nin: " << run.err;
     Tree after = node.Tree();
     after.erase(row.left);
     EXPECT_EQ(before, after);
@@ -332,12 +365,17 @@ TEST(Orvrun, FailedRunsSayWhetherTheFileChanged) {
     const char* said;
   };
   const Row kRows[] = {
-      {"pmovion", {"pmovion", "--config", "squish.cfg", "--dot", "_"},
-       "squish_.cfg.tmp", 6,
+      {"pmovion",
+       {"pmovion", "--config", "squish.cfg", "--dot", "_"},
+       "squish_.cfg.tmp",
+       6,
        "pmovion: ended by an I/O error; the configuration is unchanged\n"},
       // orvrun's own copy of the list: its part fails, the plug-in never runs.
-      {"the list's copy", {"blurbo", "--config", "squish.cfg", "--list", "echo.na"},
-       "blurbor.dsc", 8, "orvrun: cannot copy the description list to "},
+      {"the list's copy",
+       {"blurbo", "--config", "squish.cfg", "--list", "echo.na"},
+       "blurbor.dsc",
+       8,
+       "orvrun: cannot copy the description list to "},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
@@ -366,7 +404,8 @@ TEST(Orvrun, WorkingDirectoryKeepAndHelp) {
   EXPECT_EQ(0, run.exitCode) << run.err;
   EXPECT_EQ("00", node.Read("work/Blurbor.End"));
   EXPECT_EQ(kList, node.Read("work/blurbor.dsc"));
-  EXPECT_NE(std::string::npos, node.Read("work/Blurbor.dat").find("SquishPath="));
+  EXPECT_NE(std::string::npos,
+            node.Read("work/Blurbor.dat").find("SquishPath="));
   // Without --keep the hand-off's files go; the node's own list stays. The
   // first run's backup goes first: the second run draws its backup name
   // afresh, and one draw in 36 would meet it, which blurbo rightly
@@ -387,8 +426,8 @@ TEST(Orvrun, WorkingDirectoryKeepAndHelp) {
   EXPECT_NE(std::string::npos, run.out.find("--tag-as-description"));
   run = Orvrun(node, {"--version"});
   EXPECT_EQ(0, run.exitCode);
-  EXPECT_TRUE(std::regex_match(
-      Unix(run.out), std::regex("orvrun [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+  EXPECT_TRUE(std::regex_match(Unix(run.out),
+                               std::regex("orvrun [0-9]+\\.[0-9]+\\.[0-9]+\n")))
       << run.out;
 }
 

@@ -81,10 +81,13 @@ TEST(OrvrunLookup, PluginsFromTheInstallsDirectoryElseBesideOrvrun) {
     e2e::Scratch prefix;
     prefix.MakeDir("bin");
     Install(Built("orvrun"), prefix.Path("bin/" + Exe("orvrun")));
-    if (!installed.empty()) fs::create_directories(prefix.Path("libexec/orvane-plugins"));
+    if (!installed.empty())
+      fs::create_directories(prefix.Path("libexec/orvane-plugins"));
     if (installed == "blurbo")
-      Install(Built("blurbo"), prefix.Path("libexec/orvane-plugins/" + Exe("blurbo")));
-    if (beside == "blurbo") Install(Built("blurbo"), prefix.Path("bin/" + Exe("blurbo")));
+      Install(Built("blurbo"),
+              prefix.Path("libexec/orvane-plugins/" + Exe("blurbo")));
+    if (beside == "blurbo")
+      Install(Built("blurbo"), prefix.Path("bin/" + Exe("blurbo")));
     if (beside == "junk") {
       prefix.Write("bin/junk", "not a program\n");
       Install(prefix.Path("bin/junk"), prefix.Path("bin/" + Exe("blurbo")));
@@ -115,7 +118,8 @@ TEST(OrvrunLookup, PluginsFromTheInstallsDirectoryElseBesideOrvrun) {
         e2e::UnderRunner()
             ? "\\libexec\\orvane-plugins\\" + Exe("blurbo")
             : prefix.Path("libexec/orvane-plugins/" + Exe("blurbo"));
-    EXPECT_NE(std::string::npos, run.err.find("cannot find the plug-in ")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("cannot find the plug-in "))
+        << run.err;
     EXPECT_NE(std::string::npos, run.err.find(missing + ":")) << run.err;
     EXPECT_EQ(std::string::npos, run.err.find("..")) << run.err;
     EXPECT_EQ(kConfig, node.Read("squish.cfg"));

@@ -2,7 +2,6 @@
 // the lines it prints, the marker, the exit code and where every message
 // base file ends up.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +20,8 @@ using Tree = std::map<std::string, std::string>;
 using Params = std::vector<std::pair<std::string, std::string>>;
 
 const char* const kExts[] = {".sqd", ".sqi", ".sql", ".sqp"};
-const std::string kStart = e2e::BannerLine("Movionsmith v1.1 for Orvane") + "\r\n";
+const std::string kStart =
+    e2e::BannerLine("Movionsmith v1.1 for Orvane") + "\r\n";
 const std::string kPause =
     "-------------------\r\n\r\nPress Enter to Continue...\r\n";
 
@@ -106,22 +106,26 @@ TEST(Pmovion, TypicalAreas) {
     const char* console;
   };
   const Row kRows[] = {
-      {"auto-named, dots replaced", {{"Check1", "TRUE"}, {"Edit1", "_"}},
+      {"auto-named, dots replaced",
+       {{"Check1", "TRUE"}, {"Edit1", "_"}},
        "EchoArea  FIDO.SUPPORT\t%\\Mail\\AUTO0007   -$ 1:100/1 1:100/2\r\n",
-       "Mail/AUTO0007", "Mail/FIDO_SUPPORT",
+       "Mail/AUTO0007",
+       "Mail/FIDO_SUPPORT",
        "EchoArea FIDO.SUPPORT %\\Mail\\FIDO_SUPPORT -$ 1:100/1 1:100/2\r\n",
        "%\\Mail\\AUTO0007 -> FIDO.SUPPORT :Renamed 4 files\r\n"},
-      {"every area, dots kept", {{"Check3", "TRUE"}},
+      {"every area, dots kept",
+       {{"Check3", "TRUE"}},
        "ECHOAREA local.test %\\msgbase\\ltest\r\n",
-       "msgbase/ltest", "msgbase/local.test",
+       "msgbase/ltest",
+       "msgbase/local.test",
        "EchoArea local.test %\\msgbase\\local.test\r\n",
        "%\\msgbase\\ltest -> local.test :Renamed 4 files\r\n"},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
     Node node(row.line, row.params);
-    const std::string dir = std::string(row.oldBase).substr(0, 4) == "Mail"
-                                ? "Mail" : "msgbase";
+    const std::string dir =
+        std::string(row.oldBase).substr(0, 4) == "Mail" ? "Mail" : "msgbase";
     node.dir.MakeDir(dir);
     node.expected[dir] = "<dir>";
     MakeBase(node.dir, row.oldBase, "dilp", &node.expected);
@@ -145,32 +149,69 @@ TEST(Pmovion, SelectionRule) {
     const char* newBase;
   };
   const Row kRows[] = {
-      {"lower case auto", {}, "%\\auto001c", "auto001c", "%\\local.test",
+      {"lower case auto",
+       {},
+       "%\\auto001c",
+       "auto001c",
+       "%\\local.test",
        "local.test"},
-      {"mixed case auto", {}, "%\\AuTo0001", "AuTo0001", "%\\local.test",
+      {"mixed case auto",
+       {},
+       "%\\AuTo0001",
+       "AuTo0001",
+       "%\\local.test",
        "local.test"},
-      {"eight characters, no directory", {}, "AUTO0001", "AUTO0001",
-       "local.test", "local.test"},
+      {"eight characters, no directory",
+       {},
+       "AUTO0001",
+       "AUTO0001",
+       "local.test",
+       "local.test"},
       {"four characters", {}, "AUTO", "AUTO", "local.test", "local.test"},
       {"five characters", {}, "auto5", "auto5", "local.test", "local.test"},
       {"auto in the wrong place", {}, "%\\xAUTO001", "xAUTO001", "", ""},
       {"not auto-named", {}, "%\\ltest", "ltest", "", ""},
-      {"Check3, directory kept", {{"Check3", "TRUE"}}, "%\\ltest", "ltest",
-       "%\\local.test", "local.test"},
-      {"Check3, no backslash", {{"Check3", "TRUE"}}, "ltest", "ltest",
-       "local.test", "local.test"},
-      {"Check1 with one character", {{"Check1", "TRUE"}, {"Edit1", "-"}},
-       "AUTO0001", "AUTO0001", "local-test", "local-test"},
-      {"Check1 with an empty Edit1", {{"Check1", "TRUE"}}, "AUTO0001",
-       "AUTO0001", "local.test", "local.test"},
-      {"Check1 with a longer Edit1", {{"Check1", "TRUE"}, {"Edit1", "__"}},
-       "AUTO0001", "AUTO0001", "local.test", "local.test"},
-      {"Edit1 without Check1", {{"Edit1", "_"}}, "AUTO0001", "AUTO0001",
-       "local.test", "local.test"},
+      {"Check3, directory kept",
+       {{"Check3", "TRUE"}},
+       "%\\ltest",
+       "ltest",
+       "%\\local.test",
+       "local.test"},
+      {"Check3, no backslash",
+       {{"Check3", "TRUE"}},
+       "ltest",
+       "ltest",
+       "local.test",
+       "local.test"},
+      {"Check1 with one character",
+       {{"Check1", "TRUE"}, {"Edit1", "-"}},
+       "AUTO0001",
+       "AUTO0001",
+       "local-test",
+       "local-test"},
+      {"Check1 with an empty Edit1",
+       {{"Check1", "TRUE"}},
+       "AUTO0001",
+       "AUTO0001",
+       "local.test",
+       "local.test"},
+      {"Check1 with a longer Edit1",
+       {{"Check1", "TRUE"}, {"Edit1", "__"}},
+       "AUTO0001",
+       "AUTO0001",
+       "local.test",
+       "local.test"},
+      {"Edit1 without Check1",
+       {{"Edit1", "_"}},
+       "AUTO0001",
+       "AUTO0001",
+       "local.test",
+       "local.test"},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
-    const std::string line = std::string("echoArea local.test ") + row.path + " -0";
+    const std::string line =
+        std::string("echoArea local.test ") + row.path + " -0";
     Node node(line + "\r\n", row.params);
     MakeBase(node.dir, row.base, "dilp", &node.expected);
     std::string console;
@@ -178,7 +219,8 @@ TEST(Pmovion, SelectionRule) {
       node.ExpectReplaced(line + "\r\n");
     } else {
       Moved(node.expected, row.base, row.newBase);
-      node.ExpectReplaced(std::string("EchoArea local.test ") + row.newPath + " -0\r\n");
+      node.ExpectReplaced(std::string("EchoArea local.test ") + row.newPath +
+                          " -0\r\n");
       console = std::string(row.path) + " -> local.test :Renamed 4 files\r\n";
     }
     e2e::Result r = node.Run();
@@ -208,24 +250,31 @@ TEST(Pmovion, PathInUseIsNotRenamed) {
        "%\\AUTO0002 -> a_b :Not renamed\r\n",
        {{"AUTO0001", "a_b"}}},
       {"a target file exists",
-       "EchoArea FOO %\\AUTO0001\r\n", "AUTO0001:dilp;FOO:i",
        "EchoArea FOO %\\AUTO0001\r\n",
-       "%\\AUTO0001 -> FOO :Not renamed\r\n", {}},
+       "AUTO0001:dilp;FOO:i",
+       "EchoArea FOO %\\AUTO0001\r\n",
+       "%\\AUTO0001 -> FOO :Not renamed\r\n",
+       {}},
       // The other area's base does not exist yet, but its line owns the path.
       {"a later line names the path",
-       "EchoArea FOO %\\AUTO0001\r\nEchoArea BAR %\\FOO\r\n", "AUTO0001:dilp",
+       "EchoArea FOO %\\AUTO0001\r\nEchoArea BAR %\\FOO\r\n",
+       "AUTO0001:dilp",
        "EchoArea FOO %\\AUTO0001\r\nEchoArea BAR %\\BAR\r\n",
        "%\\AUTO0001 -> FOO :Not renamed\r\n"
-       "%\\FOO -> BAR :Renamed 0 files\r\n", {}},
+       "%\\FOO -> BAR :Renamed 0 files\r\n",
+       {}},
       // Only where the new path equals the old one does an area own it.
       {"new path equals the old one",
-       "echoarea  ltest %\\ltest -0\r\n", "ltest:dilp",
+       "echoarea  ltest %\\ltest -0\r\n",
+       "ltest:dilp",
        "EchoArea ltest %\\ltest -0\r\n",
-       "%\\ltest -> ltest :Renamed 0 files\r\n", {}},
+       "%\\ltest -> ltest :Renamed 0 files\r\n",
+       {}},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
-    Node node(row.config, {{"Check1", "TRUE"}, {"Edit1", "_"}, {"Check3", "TRUE"}});
+    Node node(row.config,
+              {{"Check1", "TRUE"}, {"Edit1", "_"}, {"Check3", "TRUE"}});
     std::string present = row.present;
     for (std::size_t at = 0; at < present.size();) {
       std::size_t end = present.find(';', at);
@@ -252,39 +301,93 @@ TEST(Pmovion, UnsafeAndUnusualBases) {
   struct Row {
     const char* what;
     const char* tag;
-    const char* path;               // as the line gives it
+    const char* path;                // as the line gives it
     std::vector<const char*> files;  // in Mail/
-    const char* console;            // after "<path> -> <tag> :"
-    const char* newPath;            // empty: the line stays
+    const char* console;             // after "<path> -> <tag> :"
+    const char* newPath;             // empty: the line stays
     std::vector<std::pair<const char*, const char*>> moved;  // in Mail/
     bool posixOnly = false;
   };
   const Row kRows[] = {
-      {"a tag that climbs out", "..\\..\\elsewhere\\STOLEN",
-       "%\\Mail\\AUTO0001", {"AUTO0001.sqd"}, "Not renamed", "", {}},
-      {"a tag with a slash", "a/b", "%\\Mail\\AUTO0001", {"AUTO0001.sqd"},
-       "Not renamed", "", {}},
-      {"a tag with a drive colon", "C:X", "%\\Mail\\AUTO0001",
-       {"AUTO0001.sqd"}, "Not renamed", "", {}},
-      {"a tag that is a device", "CON", "%\\Mail\\AUTO0001",
-       {"AUTO0001.sqd"}, "Not renamed", "", {}},
-      {"a device with an extension", "nul.area", "%\\Mail\\AUTO0001",
-       {"AUTO0001.sqd"}, "Not renamed", "", {}},
-      {"a tag of two dots", "..", "%\\Mail\\AUTO0001", {"AUTO0001.sqd"},
-       "Not renamed", "", {}},
-      {"a forbidden character", "a*b", "%\\Mail\\AUTO0001",
-       {"AUTO0001.sqd"}, "Not renamed", "", {}},
+      {"a tag that climbs out",
+       "..\\..\\elsewhere\\STOLEN",
+       "%\\Mail\\AUTO0001",
+       {"AUTO0001.sqd"},
+       "Not renamed",
+       "",
+       {}},
+      {"a tag with a slash",
+       "a/b",
+       "%\\Mail\\AUTO0001",
+       {"AUTO0001.sqd"},
+       "Not renamed",
+       "",
+       {}},
+      {"a tag with a drive colon",
+       "C:X",
+       "%\\Mail\\AUTO0001",
+       {"AUTO0001.sqd"},
+       "Not renamed",
+       "",
+       {}},
+      {"a tag that is a device",
+       "CON",
+       "%\\Mail\\AUTO0001",
+       {"AUTO0001.sqd"},
+       "Not renamed",
+       "",
+       {}},
+      {"a device with an extension",
+       "nul.area",
+       "%\\Mail\\AUTO0001",
+       {"AUTO0001.sqd"},
+       "Not renamed",
+       "",
+       {}},
+      {"a tag of two dots",
+       "..",
+       "%\\Mail\\AUTO0001",
+       {"AUTO0001.sqd"},
+       "Not renamed",
+       "",
+       {}},
+      {"a forbidden character",
+       "a*b",
+       "%\\Mail\\AUTO0001",
+       {"AUTO0001.sqd"},
+       "Not renamed",
+       "",
+       {}},
       // Copied from a DOS node: found, and each keeps its extension's case.
-      {"base files in upper case", "FIDO", "%\\Mail\\AUTO0002",
-       {"AUTO0002.SQD", "AUTO0002.SQI"}, "Renamed 2 files", "%\\Mail\\FIDO",
+      {"base files in upper case",
+       "FIDO",
+       "%\\Mail\\AUTO0002",
+       {"AUTO0002.SQD", "AUTO0002.SQI"},
+       "Renamed 2 files",
+       "%\\Mail\\FIDO",
        {{"AUTO0002.SQD", "FIDO.SQD"}, {"AUTO0002.SQI", "FIDO.SQI"}}},
-      {"a line in another case than its files", "FIDO", "%\\Mail\\auto0002",
-       {"AUTO0002.sqd"}, "Renamed 1 files", "%\\Mail\\FIDO",
+      {"a line in another case than its files",
+       "FIDO",
+       "%\\Mail\\auto0002",
+       {"AUTO0002.sqd"},
+       "Renamed 1 files",
+       "%\\Mail\\FIDO",
        {{"AUTO0002.sqd", "FIDO.sqd"}}},
-      {"two files differ only in case", "FIDO", "%\\Mail\\AUTO0003",
-       {"AUTO0003.sqd", "AUTO0003.SQD"}, "Not renamed", "", {}, true},
-      {"a target in another case", "FIDO", "%\\Mail\\AUTO0004",
-       {"AUTO0004.sqd", "fido.SQP"}, "Not renamed", "", {}},
+      {"two files differ only in case",
+       "FIDO",
+       "%\\Mail\\AUTO0003",
+       {"AUTO0003.sqd", "AUTO0003.SQD"},
+       "Not renamed",
+       "",
+       {},
+       true},
+      {"a target in another case",
+       "FIDO",
+       "%\\Mail\\AUTO0004",
+       {"AUTO0004.sqd", "fido.SQP"},
+       "Not renamed",
+       "",
+       {}},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
@@ -327,13 +430,16 @@ TEST(Pmovion, SharedAndUnsearchableBases) {
   };
   const Row kRows[] = {
       {"two lines with one AUTO path",
-       "EchoArea FIDO %\\Mail\\AUTO0001\r\nEchoArea BAR %\\Mail\\auto0001 -0\r\n",
+       "EchoArea FIDO %\\Mail\\AUTO0001\r\nEchoArea BAR %\\Mail\\auto0001 "
+       "-0\r\n",
        "%\\Mail\\AUTO0001 -> FIDO :Not renamed\r\n"
-       "%\\Mail\\auto0001 -> BAR :Not renamed\r\n", false},
+       "%\\Mail\\auto0001 -> BAR :Not renamed\r\n",
+       false},
       {"an unsearchable mail directory",
        "EchoArea FIDO %\\Mail\\AUTO0001\r\nEchoArea BAR %\\Mail\\AUTO0002\r\n",
        "%\\Mail\\AUTO0001 -> FIDO :Not renamed\r\n"
-       "%\\Mail\\AUTO0002 -> BAR :Not renamed\r\n", true},
+       "%\\Mail\\AUTO0002 -> BAR :Not renamed\r\n",
+       true},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
@@ -420,9 +526,11 @@ TEST(Pmovion, RemainderKeptWhole) {
   const Row kRows[] = {{"EchoArea", 30}, {"EchoArea", 150}, {"ECHOAREAS", 30}};
   for (const Row& row : kRows) {
     std::string links = " -$ -p2:5020/1";
-    for (int i = 0; i < row.links; ++i) links += " 2:5020/" + std::to_string(1000 + i);
+    for (int i = 0; i < row.links; ++i)
+      links += " 2:5020/" + std::to_string(1000 + i);
     SCOPED_TRACE(std::string(row.keyword) + " " + std::to_string(links.size()));
-    Node node(std::string(row.keyword) + " SU.LONG %\\AUTO0001" + links + "\r\n");
+    Node node(std::string(row.keyword) + " SU.LONG %\\AUTO0001" + links +
+              "\r\n");
     MakeBase(node.dir, "AUTO0001", "d", &node.expected);
     Moved(node.expected, "AUTO0001", "SU.LONG");
     node.ExpectReplaced("EchoArea SU.LONG %\\SU.LONG" + links + "\r\n");
@@ -455,7 +563,8 @@ TEST(Pmovion, OpeningFailuresGiveTheirCodes) {
       {"configuration named like the temporary file", "squish_.cfg.tmp",
        [](const e2e::Scratch& n) {
          n.Write("squish_.cfg.tmp", n.Read("squish.cfg"));
-       }, "04"},
+       },
+       "04"},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
@@ -517,7 +626,8 @@ TEST(Pmovion, PauseWithCheck2) {
   node.ExpectReplaced("EchoArea FIDO %\\FIDO\r\n");
   e2e::Result r = node.Run();
   EXPECT_EQ(100, r.exitCode);
-  EXPECT_EQ(kStart + Fill(node.dir, "%\\AUTO0001 -> FIDO :Renamed 4 files\r\n") +
+  EXPECT_EQ(kStart +
+                Fill(node.dir, "%\\AUTO0001 -> FIDO :Renamed 4 files\r\n") +
                 kPause,
             r.out);
   EXPECT_EQ(node.expected, Left(node.dir));
@@ -537,9 +647,10 @@ TEST(Pmovion, PendingFailureUndoesEverything) {
     node.expected["squish_.cfg.tmp"] = "";
     node.expected["squish.cfg"] = node.dir.Read("squish.cfg");
     e2e::Result r = node.Run({.failWritesTo = "squish_.cfg.tmp"});
-    const std::string lines = kStart + Fill(node.dir,
-        "%\\AUTO0001 -> FIDO :Renamed 4 files\r\n"
-        "%\\AUTO0002 -> BAR :Renamed 1 files\r\n");
+    const std::string lines =
+        kStart + Fill(node.dir,
+                      "%\\AUTO0001 -> FIDO :Renamed 4 files\r\n"
+                      "%\\AUTO0002 -> BAR :Renamed 1 files\r\n");
     if (check2) {
       EXPECT_EQ(e2e::DiskFullError(), r.exitCode);
       const std::string head = lines + "-------------------\r\nRuntime error " +
@@ -578,7 +689,8 @@ TEST(Pmovion, RealConfiguration) {
   }
   node.Write("squish.cfg", config);
   node.Write("Movionr.dat",
-             e2e::Params({{"Check1", "TRUE"}, {"Edit1", "_"},
+             e2e::Params({{"Check1", "TRUE"},
+                          {"Edit1", "_"},
                           {"SquishPath", node.WinPath("squish.cfg")}}));
   node.MakeDir("tc");
   static const std::regex kAuto("\\\\tc\\\\(echo[12]?)\\\\(auto[0-9a-f]{4}) ");
@@ -596,17 +708,17 @@ TEST(Pmovion, RealConfiguration) {
   EXPECT_EQ("00", node.Read("Movionr.End"));
   const std::string written = node.Read("squish.cfg");
   int renamed = 0;
-  for (std::size_t at = 0; (at = r.out.find(":Renamed 4 files\r\n", at)) !=
-                           std::string::npos; ++at)
+  for (std::size_t at = 0;
+       (at = r.out.find(":Renamed 4 files\r\n", at)) != std::string::npos; ++at)
     ++renamed;
   EXPECT_EQ(36, renamed);
   EXPECT_EQ(std::count(config.begin(), config.end(), '\n'),
             std::count(written.begin(), written.end(), '\n'));
   EXPECT_NE(std::string::npos,
-            written.find(e2e::AsWritten(config,
-                         "\r\nEchoArea SU.MAILER " + node.WinPath("tc") +
-                         "\\echo1\\SU_MAILER -$ -$m100 -0 -$@ -$gZ "
-                         "-p2:5030/177 .2 .11 51 251\r\n")));
+            written.find(e2e::AsWritten(
+                config, "\r\nEchoArea SU.MAILER " + node.WinPath("tc") +
+                            "\\echo1\\SU_MAILER -$ -$m100 -0 -$@ -$gZ "
+                            "-p2:5030/177 .2 .11 51 251\r\n")));
   int files = 0;
   for (const auto& [name, bytes] : node.Tree()) {
     if (name.size() < 4 || name.compare(name.size() - 4, 3, ".sq") != 0)

@@ -3,9 +3,8 @@
 // hostile paths, devices, refused links and runs that start together.
 // Each case runs the real programs; what a run should write is what the
 // same program writes over a plain copy of the same file.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -120,7 +119,9 @@ TEST(Safety, SymbolicLinkStaysALink) {
     EXPECT_EQ(100, r.exitCode);
     EXPECT_EQ("00", node.Read(std::string(plugin.stem) + ".End"));
     char target[64] = {};
-    ASSERT_GT(::readlink(node.Path("etc/edited").c_str(), target, sizeof target - 1), 0);
+    ASSERT_GT(
+        ::readlink(node.Path("etc/edited").c_str(), target, sizeof target - 1),
+        0);
     EXPECT_STREQ("../srv/real.cfg", target);
     EXPECT_EQ(PlainResult(plugin, kOld), node.Read("srv/real.cfg"));
     Tree tree = node.Tree();
@@ -139,12 +140,17 @@ TEST(Safety, SymbolicLinkStaysALink) {
 TEST(Safety, ModeAndOwnerAreKept) {
   if (e2e::UnderRunner()) GTEST_SKIP() << "Wine keeps no POSIX owners";
   if (!IsRoot()) GTEST_SKIP() << "giving files to other users needs root";
-  struct Row { mode_t mode; uid_t owner; gid_t group; int umask; };
+  struct Row {
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+    int umask;
+  };
   const Row kRows[] = {
-      {0600, 1234, 1234, -1},    // private to another user
-      {0640, 0, 1234, -1},       // readable by a group
-      {02664, 1234, 1234, -1},   // set-group-id directory style
-      {0644, 0, 0, 077},         // the runner's umask plays no part
+      {0600, 1234, 1234, -1},   // private to another user
+      {0640, 0, 1234, -1},      // readable by a group
+      {02664, 1234, 1234, -1},  // set-group-id directory style
+      {0644, 0, 0, 077},        // the runner's umask plays no part
   };
   for (const Plugin& plugin : kPlugins) {
     for (const Row& row : kRows) {
@@ -178,7 +184,8 @@ TEST(Safety, FilesLeftAlone) {
   };
   const Row kRows[] = {
       {"read-only, run by root",
-       [](const e2e::Scratch& n) { ::chmod(n.Path("edited").c_str(), 0444); }, -1},
+       [](const e2e::Scratch& n) { ::chmod(n.Path("edited").c_str(), 0444); },
+       -1},
       {"not writable by the runner",
        [](const e2e::Scratch& n) { ::chmod(n.Path("edited").c_str(), 0644); },
        kNobody},
@@ -200,7 +207,8 @@ TEST(Safety, FilesLeftAlone) {
       Prepare(node, plugin, node.WinPath("edited"));
       row.setUp(node);
       Tree before = node.Tree();
-      e2e::Result r = node.Run(plugin.program, {.uid = row.uid, .gid = row.uid});
+      e2e::Result r =
+          node.Run(plugin.program, {.uid = row.uid, .gid = row.uid});
       EXPECT_EQ(100, r.exitCode);
       before[std::string(plugin.stem) + ".End"] = "04";
       EXPECT_EQ(before, node.Tree());
@@ -221,7 +229,8 @@ TEST(Safety, BackupNamesAreNoOtherNames) {
     for (const char* name :
          {"squish.cfg.areas7.bak", "squish.cfg.7.bak", "goldarea.inc. 7.bak"}) {
       if (std::regex_match(name, std::regex(plugin.backup))) continue;
-      ASSERT_EQ(0, ::link(node.Path("edited").c_str(), node.Path(name).c_str()));
+      ASSERT_EQ(0,
+                ::link(node.Path("edited").c_str(), node.Path(name).c_str()));
     }
     Prepare(node, plugin, node.WinPath("edited"));
     e2e::Result r = node.Run(plugin.program);
@@ -235,7 +244,8 @@ TEST(Safety, BackupNamesAreNoOtherNames) {
 // links, FAT, a share) the backup is a copy with the original's bytes and
 // mode, and the file is replaced all the same.
 TEST(Safety, RefusedLinkGivesACopiedBackup) {
-  if (e2e::UnderRunner()) GTEST_SKIP() << "strace cannot reach Wine's link call";
+  if (e2e::UnderRunner())
+    GTEST_SKIP() << "strace cannot reach Wine's link call";
   for (const Plugin& plugin : kPlugins) {
     SCOPED_TRACE(plugin.program);
     e2e::Scratch node;
@@ -243,9 +253,9 @@ TEST(Safety, RefusedLinkGivesACopiedBackup) {
     ASSERT_EQ(0, ::chmod(node.Path("edited").c_str(), 0640));
     const ino_t original = Stat(node.Path("edited")).st_ino;
     Prepare(node, plugin, node.WinPath("edited"));
-    e2e::Result r = node.Run(
-        plugin.program, {.strace = {"-e", "trace=link,linkat", "-e",
-                                    "inject=link,linkat:error=EPERM"}});
+    e2e::Result r = node.Run(plugin.program,
+                             {.strace = {"-e", "trace=link,linkat", "-e",
+                                         "inject=link,linkat:error=EPERM"}});
     EXPECT_EQ(100, r.exitCode);
     EXPECT_EQ("00", node.Read(std::string(plugin.stem) + ".End"));
     EXPECT_EQ(PlainResult(plugin, kOld), node.Read("edited"));
@@ -284,8 +294,8 @@ TEST(Safety, PlantedLinkAtTheTemporaryNameIsNotFollowed) {
 // run ends as for a file that cannot be opened, and nothing is emptied.
 TEST(Safety, NulByteInAPathNamesNoFile) {
   for (const Plugin& plugin : kPlugins) {
-    for (const std::string& tail : {std::string("\0", 1) + "\\x",
-                                   std::string("\0", 1) + "x"}) {
+    for (const std::string& tail :
+         {std::string("\0", 1) + "\\x", std::string("\0", 1) + "x"}) {
       SCOPED_TRACE(plugin.program);
       e2e::Scratch node;
       node.Write("edited", kOld);
@@ -326,7 +336,11 @@ TEST(Safety, SlashesAndBareNames) {
 TEST(Safety, OnlyRegularFilesAreRead) {
   for (const Plugin& plugin : kPlugins) {
     SCOPED_TRACE(plugin.program);
-    struct Row { const char* name; bool asParameters; const char* code; };
+    struct Row {
+      const char* name;
+      bool asParameters;
+      const char* code;
+    };
     const Row kRows[] = {
         {"/dev/zero", false, plugin.badCode},
         {"fifo", false, plugin.badCode},
@@ -338,7 +352,8 @@ TEST(Safety, OnlyRegularFilesAreRead) {
       e2e::Scratch node;
       ASSERT_EQ(0, ::mkfifo(node.Path("fifo").c_str(), 0644));
       node.MakeDir("dir");
-      const std::string path = row.name[0] == '/' ? row.name : node.Path(row.name);
+      const std::string path =
+          row.name[0] == '/' ? row.name : node.Path(row.name);
       Prepare(node, plugin, path);
       if (row.asParameters) {
         std::string dat = node.Path(std::string(plugin.stem) + ".dat");
@@ -347,7 +362,8 @@ TEST(Safety, OnlyRegularFilesAreRead) {
       }
       auto start = std::chrono::steady_clock::now();
       e2e::Result r = node.Run(plugin.program);
-      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+      EXPECT_LT(std::chrono::steady_clock::now() - start,
+                std::chrono::seconds(20));
       EXPECT_EQ(100, r.exitCode);
       EXPECT_EQ(row.code, node.Read(std::string(plugin.stem) + ".End"));
     }
@@ -357,7 +373,9 @@ TEST(Safety, OnlyRegularFilesAreRead) {
 // Show that the text after an end-of-file Ctrl-Z, which the tosser and the
 // reader do not read either, comes back unchanged after the last line.
 TEST(Safety, TextAfterCtrlZIsKept) {
-  const std::string tail = "\x1a" "EchoArea  HIDDEN  \\msg\\auto0001\r\n\x1a";
+  const std::string tail =
+      "\x1a"
+      "EchoArea  HIDDEN  \\msg\\auto0001\r\n\x1a";
   for (const Plugin& plugin : kPlugins) {
     SCOPED_TRACE(plugin.program);
     e2e::Scratch node;
@@ -385,7 +403,8 @@ class DirectoryLock {
 // Show that a run that waits for another more than 30 seconds ends before
 // any change, with "04".
 TEST(Safety, LongWaitForAnotherRunEndsWith04) {
-  if (e2e::UnderRunner()) GTEST_SKIP() << "the Windows build locks a file instead";
+  if (e2e::UnderRunner())
+    GTEST_SKIP() << "the Windows build locks a file instead";
   const Plugin& plugin = kPlugins[0];
   e2e::Scratch node;
   node.Write("edited", kOld);
@@ -480,7 +499,8 @@ struct RaceNode {
       for (const Plugin& plugin : kPlugins)
         if (std::regex_match(name, std::regex(plugin.backup)))
           shown = std::string("a backup of ") + plugin.program;
-      outcome.insert(shown + ": " + e2e::ReplaceAll(bytes, node.WinPath(), "%"));
+      outcome.insert(shown + ": " +
+                     e2e::ReplaceAll(bytes, node.WinPath(), "%"));
     }
     outcome.insert("run A: " + Ending(race.a, workA, exitA));
     outcome.insert("run B: " + Ending(race.b, workB, exitB));
@@ -573,7 +593,8 @@ std::string Difference(const std::multiset<std::string>& got,
     fewest = extra.size() + missing.size();
     nearest.clear();
     for (const std::string& entry : extra) nearest += "\n  has " + Shown(entry);
-    for (const std::string& entry : missing) nearest += "\n  lacks " + Shown(entry);
+    for (const std::string& entry : missing)
+      nearest += "\n  lacks " + Shown(entry);
   }
   return nearest;
 }
@@ -613,7 +634,8 @@ TEST(Safety, RunsStartedTogetherActOneAfterTheOther) {
       ADD_FAILURE() << "no serial outcome; against the nearest it"
                     << Difference(got, serial);
     }
-    std::printf("races: %s %d trials, %d serial\n", race.what, kTrials, matched);
+    std::printf("races: %s %d trials, %d serial\n", race.what, kTrials,
+                matched);
   }
 }
 

@@ -1,8 +1,7 @@
 // Sweeposmith run end to end in a scratch node: what it prints, which
 // marker and exit code it leaves, and every file left in the node.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -220,8 +219,10 @@ TEST(Sweepo, FailureCodesTouchNothing) {
     node.Write("golded.inc.tmp.x3", "EchoArea A C:\\A\nAREADEF B y\n");
     std::vector<std::pair<std::string, std::string>> params = {
         {"Check1", "TRUE"}};
-    if (*row.squishName) params.push_back({"SquishPath", node.WinPath(row.squishName)});
-    if (*row.includeName) params.push_back({"Edit1", node.WinPath(row.includeName)});
+    if (*row.squishName)
+      params.push_back({"SquishPath", node.WinPath(row.squishName)});
+    if (*row.includeName)
+      params.push_back({"Edit1", node.WinPath(row.includeName)});
     node.Write("Sweepor.dat", e2e::Params(params));
     std::map<std::string, std::string> before = node.Tree();
     e2e::Result r = node.Run("sweepo");
@@ -242,20 +243,22 @@ TEST(Sweepo, TakenBackupNames) {
     e2e::Scratch node;
     SetUpNode(node, "EchoArea A C:\\A\n", "AREADEF A x\nAREADEF B y\n", false);
     for (std::size_t i = 0; i <= alphabet.size(); ++i)
-      if (i != free) node.Write("goldarea.inc. " + alphabet.substr(i, 1) + ".bak", "older");
+      if (i != free)
+        node.Write("goldarea.inc. " + alphabet.substr(i, 1) + ".bak", "older");
     std::map<std::string, std::string> before = node.Tree();
     e2e::Result r = node.Run("sweepo");
     if (free > alphabet.size()) {
       ExpectErrorExit(r, e2e::NameTakenError());
       EXPECT_EQ(e2e::BannerLine(kBanner) + "Runtime error " +
-                    std::to_string(e2e::NameTakenError()) + ": keep backup of " +
-                    node.WinPath("GOLDAREA.INC") + ": ",
+                    std::to_string(e2e::NameTakenError()) +
+                    ": keep backup of " + node.WinPath("GOLDAREA.INC") + ": ",
                 r.out.substr(0, r.out.rfind(": ") + 2));
       EXPECT_EQ(before, node.Tree());
       continue;
     }
     EXPECT_EQ(100, r.exitCode);
-    const std::string name = "goldarea.inc. " + alphabet.substr(free, 1) + ".bak";
+    const std::string name =
+        "goldarea.inc. " + alphabet.substr(free, 1) + ".bak";
     EXPECT_EQ(before.at("GOLDAREA.INC"), node.Read(name));
     EXPECT_EQ(36u, Backups(node).size());
   }
@@ -326,9 +329,9 @@ std::string Stripped(const std::string& s) {
 // The second word of each area line, upper-cased: a table built in one
 // reading, where the plug-in searches the file anew for every name.
 std::set<std::string> DefinedAreas(const std::string& squish) {
-  static const char* const kKeywords[] = {"ECHOAREA", "NETAREA", "BADAREA",
-      "DUPEAREA", "NETMAILINBOUND", "NETMAILOUTBOUND", "NETMAILAREA",
-      "LOCALAREA"};
+  static const char* const kKeywords[] = {
+      "ECHOAREA",       "NETAREA",         "BADAREA",     "DUPEAREA",
+      "NETMAILINBOUND", "NETMAILOUTBOUND", "NETMAILAREA", "LOCALAREA"};
   std::set<std::string> areas;
   for (const std::string& line : Lines(squish)) {
     std::string upper = Upper(line);
@@ -360,8 +363,8 @@ Expected ExpectedRun(const std::string& squish, const std::string& include) {
   std::set<std::string> areas = DefinedAreas(squish);
   Expected e;
   const std::vector<std::string> squishLines = Lines(squish);
-  e.leftAlone = std::any_of(squishLines.begin(), squishLines.end(),
-                            NamesAnotherFile);
+  e.leftAlone =
+      std::any_of(squishLines.begin(), squishLines.end(), NamesAnotherFile);
   for (const std::string& raw : Lines(include)) {
     std::string line = Stripped(raw);
     if (Upper(line.substr(0, 7)) != "AREADEF") {
@@ -370,8 +373,8 @@ Expected ExpectedRun(const std::string& squish, const std::string& include) {
     }
     std::string tail = line.size() > 8 ? line.substr(8) : "";
     std::string name = Stripped(tail);
-    name = Upper(name.substr(0, std::find_if(name.begin(), name.end(), Blank) -
-                                    name.begin()));
+    name = Upper(name.substr(
+        0, std::find_if(name.begin(), name.end(), Blank) - name.begin()));
     e.processing += "Processing " + name + "\r\n";
     ++e.total;
     if (areas.count(name) == 0) continue;
@@ -437,7 +440,8 @@ TEST(Sweepo, RealPointAreasByHand) {
     const char* kept;
   };
   const Row kRows[] = {
-      {"maximusng-squish.cfg", "04", "", "NETMAIL DUPES BAD CARBONAREA FGHIGET"},
+      {"maximusng-squish.cfg", "04", "",
+       "NETMAIL DUPES BAD CARBONAREA FGHIGET"},
       {"mithgol-fidoconfig-areas.cfg", "00", "Deleted/Total: 3/5",
        "NETMAIL FGHIGET"},
   };

@@ -40,7 +40,8 @@ class ScopedTempDir {
   }
   static bool Has(const std::string& name) {
     std::error_code ignored;
-    return std::filesystem::exists(std::filesystem::symlink_status(name, ignored));
+    return std::filesystem::exists(
+        std::filesystem::symlink_status(name, ignored));
   }
 
  private:

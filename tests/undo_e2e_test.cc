@@ -46,12 +46,14 @@ std::string MakeConfig(const e2e::Scratch& node, const std::string& name,
                        const std::vector<Area>& areas) {
   std::string config = "; " + name + "\r\n";
   for (const Area& area : areas) {
-    config += std::string("EchoArea ") + area.tag + " " + area.base + " -$ 2:5020/1\r\n";
+    config += std::string("EchoArea ") + area.tag + " " + area.base +
+              " -$ 2:5020/1\r\n";
     for (const char* ext : kExts) {
       std::string file = Slashed(area.base) + ext;
       if (std::string(area.base).find("AUTO") != std::string::npos)
         for (std::size_t i = file.size() - 3; i < file.size(); ++i)
-          file[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(file[i])));
+          file[i] = static_cast<char>(
+              std::toupper(static_cast<unsigned char>(file[i])));
       node.Write(file, std::string(area.tag) + ext);
     }
   }
@@ -61,7 +63,8 @@ std::string MakeConfig(const e2e::Scratch& node, const std::string& name,
 
 void MakeNode(const e2e::Scratch& node) {
   node.MakeDir("mail");
-  MakeConfig(node, "squish.cfg", {std::begin(kSquishAreas), std::end(kSquishAreas)});
+  MakeConfig(node, "squish.cfg",
+             {std::begin(kSquishAreas), std::end(kSquishAreas)});
 }
 
 // The base path each tag has in the configuration.
@@ -73,14 +76,16 @@ std::map<std::string, std::string> Bases(const std::string& config) {
     std::string keyword, tag, path;
     words >> keyword >> tag >> path;
     std::string upper = keyword;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : upper)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (upper == "ECHOAREA" && !path.empty()) bases[tag] = path;
   }
   return bases;
 }
 
 std::string Folded(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : s)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
 
@@ -99,8 +104,8 @@ void ExpectNoneStranded(const e2e::Scratch& node, const std::string& configName,
       std::vector<std::string> holders;
       for (const auto& [name, held] : tree)
         if (held == bytes) holders.push_back(name);
-      ASSERT_EQ(1u, holders.size()) << bytes << " stands under "
-                                    << holders.size() << " names";
+      ASSERT_EQ(1u, holders.size())
+          << bytes << " stands under " << holders.size() << " names";
       EXPECT_EQ(base + Folded(ext), Folded(holders[0]))
           << configName << " names " << bases.at(area.tag);
     }
@@ -126,7 +131,8 @@ void StoppedHostRun(const e2e::Scratch& node, const std::string& config) {
                                          {"Check1", "TRUE"},
                                          {"Edit1", "_"}}));
   const e2e::Result run = node.Run(
-      "pmovion", {.strace = {"-e", "trace=link", "-e", "inject=link:signal=KILL:when=5"}});
+      "pmovion",
+      {.strace = {"-e", "trace=link", "-e", "inject=link:signal=KILL:when=5"}});
   ASSERT_EQ(-1, run.exitCode);
   ASSERT_TRUE(node.Has(config + ".pmovion.jnl") || node.Has("pmovion.jnl"));
   node.Write("Movionr.dat", "");
@@ -136,7 +142,8 @@ class Undo : public ::testing::Test {
  protected:
   void SetUp() override {
     if (e2e::UnderRunner())
-      GTEST_SKIP() << "a run is stopped by strace, which cannot reach Wine's calls";
+      GTEST_SKIP()
+          << "a run is stopped by strace, which cannot reach Wine's calls";
   }
 };
 
@@ -147,18 +154,24 @@ TEST_F(Undo, AfterAStoppedHostRunEveryBaseComesBack) {
   MakeNode(node);
   const Tree original = node.Tree();
   StoppedHostRun(node, "squish.cfg");
-  e2e::Result run = Orvrun(node, {"pmovion", "--config", "squish.cfg", "--dot", "_"});
+  e2e::Result run =
+      Orvrun(node, {"pmovion", "--config", "squish.cfg", "--dot", "_"});
   ASSERT_EQ(0, run.exitCode) << run.err;
-  EXPECT_NE(std::string::npos, Unix(run.err).find(": 3 areas renamed;")) << run.err;
-  ExpectNoneStranded(node, "squish.cfg", {std::begin(kSquishAreas), std::end(kSquishAreas)});
+  EXPECT_NE(std::string::npos, Unix(run.err).find(": 3 areas renamed;"))
+      << run.err;
+  ExpectNoneStranded(node, "squish.cfg",
+                     {std::begin(kSquishAreas), std::end(kSquishAreas)});
   run = Orvrun(node, {"pmovion", "--config", "squish.cfg", "--undo"});
   EXPECT_EQ(0, run.exitCode) << run.err;
-  EXPECT_NE(std::string::npos, Unix(run.err).find("and 12 base files under the old names"))
+  EXPECT_NE(std::string::npos,
+            Unix(run.err).find("and 12 base files under the old names"))
       << run.err;
-  ExpectNoneStranded(node, "squish.cfg", {std::begin(kSquishAreas), std::end(kSquishAreas)});
+  ExpectNoneStranded(node, "squish.cfg",
+                     {std::begin(kSquishAreas), std::end(kSquishAreas)});
   Tree now = node.Tree();
   EXPECT_EQ(original.at("squish.cfg"), now.at("squish.cfg"));
-  for (const auto& [name, bytes] : original) EXPECT_EQ(bytes, now[name]) << name;
+  for (const auto& [name, bytes] : original)
+    EXPECT_EQ(bytes, now[name]) << name;
 }
 
 // Show that a stopped run on squish.cfg is mended only by a run on
@@ -166,17 +179,22 @@ TEST_F(Undo, AfterAStoppedHostRunEveryBaseComesBack) {
 TEST_F(Undo, EachConfigurationMendsItsOwnStoppedRun) {
   e2e::Scratch node;
   MakeNode(node);
-  MakeConfig(node, "point.cfg", {std::begin(kPointAreas), std::end(kPointAreas)});
+  MakeConfig(node, "point.cfg",
+             {std::begin(kPointAreas), std::end(kPointAreas)});
   StoppedHostRun(node, "squish.cfg");
-  e2e::Result run = Orvrun(node, {"pmovion", "--config", "point.cfg", "--dot", "_"});
+  e2e::Result run =
+      Orvrun(node, {"pmovion", "--config", "point.cfg", "--dot", "_"});
   ASSERT_EQ(0, run.exitCode) << run.err;
   EXPECT_TRUE(node.Has("squish.cfg.pmovion.jnl"));
-  ExpectNoneStranded(node, "point.cfg", {std::begin(kPointAreas), std::end(kPointAreas)});
+  ExpectNoneStranded(node, "point.cfg",
+                     {std::begin(kPointAreas), std::end(kPointAreas)});
   run = Orvrun(node, {"pmovion", "--config", "squish.cfg", "--dot", "_"});
   ASSERT_EQ(0, run.exitCode) << run.err;
   EXPECT_FALSE(node.Has("squish.cfg.pmovion.jnl"));
-  ExpectNoneStranded(node, "squish.cfg", {std::begin(kSquishAreas), std::end(kSquishAreas)});
-  ExpectNoneStranded(node, "point.cfg", {std::begin(kPointAreas), std::end(kPointAreas)});
+  ExpectNoneStranded(node, "squish.cfg",
+                     {std::begin(kSquishAreas), std::end(kSquishAreas)});
+  ExpectNoneStranded(node, "point.cfg",
+                     {std::begin(kPointAreas), std::end(kPointAreas)});
 }
 
 // Show which files under a journal's names a run mends from, and which
@@ -195,7 +213,8 @@ TEST(Journals, TheSharedNameOfEarlierVersionsAndASysopsNotes) {
       "end\r\n";
   const Row kRows[] = {
       {"the shared journal of earlier versions", "pmovion.jnl", linked, true},
-      {"a sysop's pmovion.jnl", "pmovion.jnl", "my notes on the renames\r\n", false},
+      {"a sysop's pmovion.jnl", "pmovion.jnl", "my notes on the renames\r\n",
+       false},
       {"a sysop's file under the configuration's own name",
        "squish.cfg.pmovion.jnl", "more notes\r\n", false},
   };
@@ -217,7 +236,8 @@ TEST(Journals, TheSharedNameOfEarlierVersionsAndASysopsNotes) {
       EXPECT_EQ(row.text, node.Read(row.name));
     }
     const bool renamed = std::string(row.name) == "pmovion.jnl";
-    EXPECT_EQ(renamed, node.Read("squish.cfg").find("SU_MAILER") != std::string::npos)
+    EXPECT_EQ(renamed,
+              node.Read("squish.cfg").find("SU_MAILER") != std::string::npos)
         << run.err;
   }
 }
@@ -227,7 +247,8 @@ TEST(Journals, TheSharedNameOfEarlierVersionsAndASysopsNotes) {
 TEST(UndoRecords, OnlyAWholeRecordIsUndone) {
   e2e::Scratch node;
   MakeNode(node);
-  e2e::Result run = Orvrun(node, {"pmovion", "--config", "squish.cfg", "--dot", "_"});
+  e2e::Result run =
+      Orvrun(node, {"pmovion", "--config", "squish.cfg", "--dot", "_"});
   ASSERT_EQ(0, run.exitCode) << run.err;
   const std::string record = node.Read("squish.cfg.pmovion.undo");
   const std::string whole = record;
@@ -244,8 +265,9 @@ TEST(UndoRecords, OnlyAWholeRecordIsUndone) {
       {"of the first version",
        "orvrun undo 1\nplugin\tpmovion\nfile\t" + node.WinPath("squish.cfg") +
            "\nbackup\t" + node.WinPath("squish.cfg.7.bak") +
-           "\nbefore\t1\t1\nafter\t2\t2\nmove\t" + node.WinPath("mail\\SU_MAILER.sqd") +
-           "\t" + node.WinPath("mail\\auto0001.sqd") + "\n",
+           "\nbefore\t1\t1\nafter\t2\t2\nmove\t" +
+           node.WinPath("mail\\SU_MAILER.sqd") + "\t" +
+           node.WinPath("mail\\auto0001.sqd") + "\n",
        "was written by an earlier orvrun and is not undone; by hand: put "},
   };
   for (const Row& row : kRows) {
@@ -280,7 +302,8 @@ TEST(UndoRecords, OnlyAWholeRecordIsUndone) {
        [&workdirOf](const e2e::Scratch& s, const std::string& r) {
          const std::string dir = workdirOf(r);
          s.Write("squish.cfg.pmovion.undo",
-                 e2e::ReplaceAll(r, "workdir\t" + dir, "workdir\t" + dir + "\\gone"));
+                 e2e::ReplaceAll(r, "workdir\t" + dir,
+                                 "workdir\t" + dir + "\\gone"));
        },
        "where that run was: "},
       {"an old name someone took",
@@ -300,21 +323,24 @@ TEST(UndoRecords, OnlyAWholeRecordIsUndone) {
     SCOPED_TRACE(refusal.what);
     e2e::Scratch again;
     MakeNode(again);
-    ASSERT_EQ(0, Orvrun(again, {"pmovion", "--config", "squish.cfg", "--dot", "_"})
-                     .exitCode);
+    ASSERT_EQ(0,
+              Orvrun(again, {"pmovion", "--config", "squish.cfg", "--dot", "_"})
+                  .exitCode);
     refusal.spoil(again, again.Read("squish.cfg.pmovion.undo"));
     const Tree before = again.Tree();
     const e2e::Result refused =
         Orvrun(again, {"pmovion", "--config", "squish.cfg", "--undo"});
     EXPECT_EQ(8, refused.exitCode);
-    EXPECT_NE(std::string::npos, Unix(refused.err).find(refusal.said)) << refused.err;
+    EXPECT_NE(std::string::npos, Unix(refused.err).find(refusal.said))
+        << refused.err;
     EXPECT_EQ(before, again.Tree());
   }
   // The whole record is undone, once; then there is nothing to undo.
   node.Write("squish.cfg.pmovion.undo", whole);
   run = Orvrun(node, {"pmovion", "--config", "squish.cfg", "--undo"});
   EXPECT_EQ(0, run.exitCode) << run.err;
-  ExpectNoneStranded(node, "squish.cfg", {std::begin(kSquishAreas), std::end(kSquishAreas)});
+  ExpectNoneStranded(node, "squish.cfg",
+                     {std::begin(kSquishAreas), std::end(kSquishAreas)});
   EXPECT_NE(std::string::npos, node.Read("squish.cfg").find("mail\\auto0001"));
   run = Orvrun(node, {"pmovion", "--config", "squish.cfg", "--undo"});
   EXPECT_EQ(8, run.exitCode);
