@@ -10,11 +10,15 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+// windows.h defines the types that every other Windows header uses, so it
+// comes first, whatever order a formatter would choose.
+// clang-format off
+#include <windows.h>
 #include <bcrypt.h>
+#include <winternl.h>
+// clang-format on
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
-#include <winternl.h>
 
 #include <cstdio>
 #include <cstdlib>
