@@ -20,15 +20,6 @@ enum class Style {
   kDashD,    // fidoconfig's -d "...", on lines with -a or -b
 };
 
-// True when the text starts with `upper`, a-z folded; `upper` is in
-// capitals already.
-bool StartsFolded(std::string_view text, std::string_view upper) {
-  if (text.size() < upper.size()) return false;
-  for (std::size_t i = 0; i < upper.size(); ++i)
-    if (sys_utils::UpperAscii(text[i]) != upper[i]) return false;
-  return true;
-}
-
 // Where the options that decide the rewrite first occur, a-z folded: one
 // scan of the line's dashes for all of them, instead of an upper-cased
 // copy of the line and a search per option.
@@ -54,28 +45,24 @@ OptionMarks FindOptions(std::string_view line) {
   return marks;
 }
 
-std::size_t WordEnd(std::string_view line, std::size_t from) {
-  while (from < line.size() && !sys_utils::IsBlank(line[from])) ++from;
-  return from;
-}
-
 // The line comes compacted, so a line that starts with the keyword has its
 // first word at its very start.
-bool IsAreaLine(std::string_view line) {
-  if (!StartsFolded(line, "ECHOAREA")) return false;
+bool IsEchoAreaLine(std::string_view line) {
+  if (!sys_utils::StartsWithFolded(line, "ECHOAREA")) return false;
   // fidoconfig's defaults for the echo areas that follow, not an area: a
   // description there would become every area's default.
-  return !(WordEnd(line, 8) == 16 && StartsFolded(line, "ECHOAREADEFAULTS"));
+  return !(sys_utils::SkipWord(line, 8) == 16 &&
+           sys_utils::StartsWithFolded(line, "ECHOAREADEFAULTS"));
 }
 
 // The first word after the keyword, looked for within the 255 characters
 // that follow it.
 std::string_view AreaTag(std::string_view line) {
   // The keyword's eight letters are no blanks.
-  std::string_view window = line.substr(WordEnd(line, 8)).substr(0, kTagLimit);
-  std::size_t start = 0;
-  while (start < window.size() && sys_utils::IsBlank(window[start])) ++start;
-  return window.substr(start, WordEnd(window, start) - start);
+  std::string_view window =
+      line.substr(sys_utils::SkipWord(line, 8)).substr(0, kTagLimit);
+  const std::size_t start = sys_utils::SkipBlanks(window);
+  return window.substr(start, sys_utils::SkipWord(window, start) - start);
 }
 
 // Takes the old option that starts at `p` out of the line, value included;
@@ -89,14 +76,14 @@ void RemoveOption(std::string& line, std::size_t p, Style style) {
     return;
   }
   if (style == Style::kDollarN) {
-    line.erase(p, WordEnd(line, p) - p);
+    line.erase(p, sys_utils::SkipWord(line, p) - p);
     return;
   }
   // An unquoted -d value is the one word after "-d ", which would be left
   // behind as a stray word; a next word that is an option is no value.
   std::size_t value = p + 3;
   if (value < line.size() && line[value] != '-') {
-    line.erase(p, WordEnd(line, value) - p);
+    line.erase(p, sys_utils::SkipWord(line, value) - p);
     return;
   }
   line.erase(p, 2);
@@ -116,7 +103,7 @@ std::size_t FindSquishFlag(const std::string& line) {
 std::size_t DollarNPlace(const std::string& line, std::size_t removedAt) {
   std::size_t q = FindSquishFlag(line);
   if (q == kNone) return removedAt;
-  return std::min(WordEnd(line, q) + 1, line.size());
+  return std::min(sys_utils::SkipWord(line, q) + 1, line.size());
 }
 
 // Where a new -d option goes: in front of the line's first option. A line
@@ -130,19 +117,19 @@ std::size_t DashDPlace(const std::string& line, std::size_t removedAt) {
 
 }  // namespace
 
-void RewriteAreaLine(std::string_view line, bool replace, bool tagAsDescription,
-                     AreaLine& out) {
+void RewriteAreaLine(std::string_view line, const DescriptionList& list,
+                     bool replace, bool tagAsDescription, RewrittenLine& out) {
   out.isArea = false;
   out.tag = {};
   out.line = line;
-  if (!IsAreaLine(line)) return;
+  if (!IsEchoAreaLine(line)) return;
   out.isArea = true;
   out.tag = AreaTag(line);
 
   const OptionMarks marks = FindOptions(line);
   const Style style = marks.listsLinks ? Style::kDashD : Style::kDollarN;
   const std::size_t old = style == Style::kDashD ? marks.dashD : marks.dollarN;
-  std::string_view description = FindDescription(out.tag);
+  std::string_view description = list.Find(out.tag);
   if (old != kNone && (description.empty() || !replace)) return;
   // The tag stands in only where the line has no description at all.
   if (description.empty()) {

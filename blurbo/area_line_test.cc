@@ -15,17 +15,19 @@ struct Row {
   std::string written;  // the line to write
 };
 
+const blurbo::DescriptionList& TheList() {
+  static const blurbo::DescriptionList list(
+      {"NET.TALK    General talk", "LOCAL.CHAT  Local chat", "net.test",
+       "QUOTE.ME Say \"hi\""});
+  return list;
+}
+
 class RewriteAreaLineTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    blurbo::ResetDescriptionList({"NET.TALK    General talk",
-                                  "LOCAL.CHAT  Local chat", "net.test",
-                                  "QUOTE.ME Say \"hi\""});
-  }
   static void Expect(const Row& row) {
     SCOPED_TRACE(row.line);
-    blurbo::AreaLine got;
-    blurbo::RewriteAreaLine(row.line, row.check1, row.check2, got);
+    blurbo::RewrittenLine got;
+    blurbo::RewriteAreaLine(row.line, TheList(), row.check1, row.check2, got);
     EXPECT_TRUE(got.isArea);
     EXPECT_EQ(row.written, got.line);
   }
@@ -179,8 +181,8 @@ TEST_F(RewriteAreaLineTest, WhatIsAnAreaLineAndItsTag) {
   };
   for (const Recognition& row : kRows) {
     SCOPED_TRACE(row.line);
-    blurbo::AreaLine got;
-    blurbo::RewriteAreaLine(row.line, true, true, got);
+    blurbo::RewrittenLine got;
+    blurbo::RewriteAreaLine(row.line, TheList(), true, true, got);
     EXPECT_EQ(row.isArea, got.isArea);
     EXPECT_EQ(row.tag, got.tag);
     if (!row.isArea || row.tag.empty()) {

@@ -22,92 +22,50 @@ namespace {
 const char kListName[] = "blurbor.dsc";
 constexpr std::size_t kDescriptionLimit = 255;
 
-std::string listText;               // every line, its line end dropped
-std::vector<std::size_t> lineEnds;  // where each line ends in listText
-folded_index::FoldedIndex tags;     // each tag's first line
-
-std::string_view LineAt(std::size_t i) {
-  const std::size_t start = i == 0 ? 0 : lineEnds[i - 1];
-  return std::string_view(listText).substr(start, lineEnds[i] - start);
-}
-
 // A line's first word, after any blanks it starts with; *end is where the
 // word ends.
 std::string_view TagOf(std::string_view line, std::size_t* end) {
-  std::size_t start = 0;
-  while (start < line.size() && sys_utils::IsBlank(line[start])) ++start;
-  std::size_t stop = start;
-  while (stop < line.size() && !sys_utils::IsBlank(line[stop])) ++stop;
-  *end = stop;
-  return line.substr(start, stop - start);
-}
-
-void AddLine(std::string_view line) {
-  listText.append(line);
-  lineEnds.push_back(listText.size());
-}
-
-// Each tag's first line goes in; a later one with the same tag is never
-// found, as the list is read from its top.
-void BuildIndex() {
-  std::size_t end = 0;
-  // The tags take at most the list's bytes: room reserved but never
-  // written costs no memory.
-  tags.Reserve(lineEnds.size(), listText.size());
-  for (std::size_t i = 0; i < lineEnds.size(); ++i)
-    tags.Insert(TagOf(LineAt(i), &end), static_cast<std::uint32_t>(i));
-}
-
-void Clear() {
-  std::string().swap(listText);
-  std::vector<std::size_t>().swap(lineEnds);
-  tags.Clear();
-}
-
-std::string_view TrimmedView(std::string_view text) {
-  std::size_t first = 0;
-  while (first < text.size() && sys_utils::IsBlank(text[first])) ++first;
-  std::size_t last = text.size();
-  while (last > first && sys_utils::IsBlank(text[last - 1])) --last;
-  return text.substr(first, last - first);
+  const std::size_t start = sys_utils::SkipBlanks(line);
+  *end = sys_utils::SkipWord(line, start);
+  return line.substr(start, *end - start);
 }
 
 }  // namespace
 
-std::vector<std::string> DescriptionList() {
+DescriptionList::DescriptionList(const std::vector<std::string>& entries) {
+  for (const std::string& entry : entries) Add(entry);
+  Seal();
+}
+
+std::string_view DescriptionList::LineAt(std::size_t i) const {
+  const std::size_t start = i == 0 ? 0 : ends_[i - 1];
+  return std::string_view(text_).substr(start, ends_[i] - start);
+}
+
+void DescriptionList::Add(std::string_view line) {
+  text_.append(line);
+  ends_.push_back(text_.size());
+}
+
+// Each tag's first line goes in; a later one with the same tag is never
+// found, as the list is read from its top.
+void DescriptionList::Seal() {
+  std::size_t end = 0;
+  // The tags take at most the list's bytes: room reserved but never
+  // written costs no memory.
+  tags_.Reserve(ends_.size(), text_.size());
+  for (std::size_t i = 0; i < ends_.size(); ++i)
+    tags_.Insert(TagOf(LineAt(i), &end), static_cast<std::uint32_t>(i));
+}
+
+std::vector<std::string> DescriptionList::Entries() const {
   std::vector<std::string> copy;
-  for (std::size_t i = 0; i < lineEnds.size(); ++i)
-    copy.emplace_back(LineAt(i));
+  for (std::size_t i = 0; i < ends_.size(); ++i) copy.emplace_back(LineAt(i));
   return copy;
 }
 
-void ReadDescriptionList() {
-  textio::TextFile file;
-  textio::OpenForReading(file, kListName, textio::kUnchecked);
-  if (textio::ReadAndClearFailure() != 0)
-    orvKernel::FinishPlugin(orvKernel::kListNotOpened);
-  textio::ConsoleLine("reading descriptions...");
-
-  Clear();
-  // The lines take at most the file's bytes; a file that grows while it is
-  // read only makes the text grow on.
-  platform::FileInfo info;
-  if (platform::Inspect(file.handle, &info) == 0)
-    listText.reserve(static_cast<std::size_t>(info.size));
-  while (!textio::AtEof(file, textio::kUnchecked))
-    AddLine(textio::ReadLine(file, textio::kUnchecked));
-  textio::Close(file, textio::kUnchecked);
-  BuildIndex();
-}
-
-void ResetDescriptionList(const std::vector<std::string>& values) {
-  Clear();
-  for (const std::string& value : values) AddLine(value);
-  BuildIndex();
-}
-
-std::string_view FindDescription(std::string_view tag) {
-  const std::uint32_t found = tags.Find(tag);
+std::string_view DescriptionList::Find(std::string_view tag) const {
+  const std::uint32_t found = tags_.Find(tag);
   if (found == folded_index::FoldedIndex::kNotFound) return {};
   const std::string_view line = LineAt(found);
   // An indented entry has its description after the tag where the tag
@@ -115,7 +73,27 @@ std::string_view FindDescription(std::string_view tag) {
   std::size_t start = 0;
   TagOf(line, &start);
   if (start >= line.size()) return {};
-  return TrimmedView(line.substr(start, kDescriptionLimit));
+  return sys_utils::TrimView(line.substr(start, kDescriptionLimit));
+}
+
+DescriptionList ReadDescriptionList() {
+  textio::TextFile file;
+  textio::OpenForReading(file, kListName, textio::kUnchecked);
+  if (textio::ReadAndClearFailure() != 0)
+    orvKernel::FinishPlugin(orvKernel::kListNotOpened);
+  textio::ConsoleLine("reading descriptions...");
+
+  DescriptionList list;
+  // The lines take at most the file's bytes; a file that grows while it is
+  // read only makes the text grow on.
+  platform::FileInfo info;
+  if (platform::Inspect(file.handle, &info) == 0)
+    list.text_.reserve(static_cast<std::size_t>(info.size));
+  while (!textio::AtEof(file, textio::kUnchecked))
+    list.Add(textio::ReadLine(file, textio::kUnchecked));
+  textio::Close(file, textio::kUnchecked);
+  list.Seal();
+  return list;
 }
 
 }  // namespace blurbo

@@ -14,7 +14,7 @@ using Entries = std::vector<std::string>;
 const std::string kLong = "LONG " + std::string(300, 'x');
 
 TEST(FindDescription, FirstEntryOfTheTagDecides) {
-  blurbo::ResetDescriptionList({
+  const blurbo::DescriptionList list({
       "NET.TALK    General talk",
       "LOCAL.CHAT  Local chat",
       "net.test",
@@ -48,14 +48,14 @@ TEST(FindDescription, FirstEntryOfTheTagDecides) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.tag);
-    EXPECT_EQ(row.description, blurbo::FindDescription(row.tag));
+    EXPECT_EQ(row.description, list.Find(row.tag));
   }
 }
 
 TEST(FindDescription, EmptyListGivesNothing) {
-  blurbo::ResetDescriptionList();
-  EXPECT_EQ("", blurbo::FindDescription("NET.TALK"));
-  EXPECT_EQ("", blurbo::FindDescription(""));
+  const blurbo::DescriptionList list;
+  EXPECT_EQ("", list.Find("NET.TALK"));
+  EXPECT_EQ("", list.Find(""));
 }
 
 class ReadDescriptionListTest : public ::testing::Test {
@@ -63,7 +63,6 @@ class ReadDescriptionListTest : public ::testing::Test {
   void SetUp() override {
     fakefs::Reset();
     textio::ClearFailure();
-    blurbo::ResetDescriptionList();
   }
 };
 
@@ -90,8 +89,7 @@ TEST_F(ReadDescriptionListTest, OneEntryPerLineExactlyAsRead) {
     SCOPED_TRACE(row.name);
     SetUp();
     fakefs::SetFile("blurbor.dsc", row.file);
-    blurbo::ReadDescriptionList();
-    EXPECT_EQ(row.entries, blurbo::DescriptionList());
+    EXPECT_EQ(row.entries, blurbo::ReadDescriptionList().Entries());
     EXPECT_EQ("reading descriptions...\r\n", fakefs::ConsoleOutput());
     EXPECT_EQ(0, textio::ReadAndClearFailure());
   }

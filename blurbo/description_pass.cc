@@ -11,6 +11,31 @@
 
 namespace blurbo {
 
+namespace {
+
+// Copies the configuration into the temporary file, every line compacted
+// and every echo area line given its description; the list goes once the
+// last line is done.
+void DescribeLines(safe_edit::Edit& edit, const orvKernel::Params& params) {
+  const DescriptionList list = ReadDescriptionList();
+  // Both buffers live for the whole pass, so that a line costs no
+  // allocation once the longest line has been met.
+  std::string line;
+  RewrittenLine rewritten;
+  textio::ConsoleBlock echoes;
+  while (!textio::AtEof(edit.input, textio::kUnchecked)) {
+    line = textio::ReadLine(edit.input, textio::kUnchecked);
+    line_path::CompactBlanks(line);
+    RewriteAreaLine(line, list, params.Check1, params.Check2, rewritten);
+    if (rewritten.isArea) echoes.Line("Echo:", rewritten.tag);
+    textio::WriteLine(edit.output, rewritten.line, textio::kUnchecked);
+  }
+  // Out before anything below can end the run, so no line is lost.
+  echoes.Flush();
+}
+
+}  // namespace
+
 void RunDescriptionPass() {
   const orvKernel::Params& params = orvKernel::PluginParams();
   safe_edit::Edit edit;
@@ -21,24 +46,7 @@ void RunDescriptionPass() {
   safe_edit::FinishUnlessReady(
       safe_edit::CreateTemporary(edit, plugins::kBlurbo.tempName),
       orvKernel::kFileLeftAlone);
-
-  ReadDescriptionList();
-
-  // Both buffers live for the whole pass, so that a line costs no
-  // allocation once the longest line has been met.
-  std::string line;
-  AreaLine rewritten;
-  textio::ConsoleBlock echoes;
-  while (!textio::AtEof(edit.input, textio::kUnchecked)) {
-    line = textio::ReadLine(edit.input, textio::kUnchecked);
-    line_path::CompactBlanks(line);
-    RewriteAreaLine(line, params.Check1, params.Check2, rewritten);
-    if (rewritten.isArea) echoes.Line("Echo:", rewritten.tag);
-    textio::WriteLine(edit.output, rewritten.line, textio::kUnchecked);
-  }
-  // Out before anything below can end the run, so no line is lost.
-  echoes.Flush();
-  ResetDescriptionList();
+  DescribeLines(edit, params);
   safe_edit::Commit(edit, backup);
 }
 

@@ -54,7 +54,6 @@ class DescriptionPassTest : public ::testing::Test {
   void SetUp() override {
     fakefs::Reset();
     textio::ClearFailure();
-    blurbo::ResetDescriptionList();
     orvKernel::Params params;
     params.SquishPath = kConfig;
     orvKernel::ResetPluginParams(params, "Blurbor");
@@ -88,7 +87,6 @@ TEST_F(DescriptionPassTest, NewFileTakesThePlaceTheOldOneKeepsABackup) {
         fakefs::Journal());
     EXPECT_EQ("reading descriptions...\r\nEcho:NET.TALK\r\n",
               fakefs::ConsoleOutput());
-    EXPECT_TRUE(blurbo::DescriptionList().empty());  // released
   }
 }
 

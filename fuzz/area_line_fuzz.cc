@@ -4,7 +4,7 @@
 // Input: one byte of flags (bit 0 Check1, bit 1 Check2), then lines cut at
 // LF: configuration lines up to a line "%%", description list entries
 // after it. Each configuration line is compacted, as the pass hands it
-// over, and rewritten through one AreaLine, as the pass reuses it.
+// over, and rewritten through one RewrittenLine, as the pass reuses it.
 //
 // What must hold for every line:
 // - a line that is no area line (not ECHOAREA..., or EchoAreaDefaults)
@@ -108,8 +108,9 @@ std::size_t Placement(const std::string& rest, bool dashD, std::size_t old) {
 }
 
 void CheckLine(const std::string& line, const std::vector<std::string>& list,
-               bool check1, bool check2, blurbo::AreaLine& out) {
-  blurbo::RewriteAreaLine(line, check1, check2, out);
+               const blurbo::DescriptionList& descriptions, bool check1,
+               bool check2, blurbo::RewrittenLine& out) {
+  blurbo::RewriteAreaLine(line, descriptions, check1, check2, out);
   const std::string got(out.line);
   const std::string upper = Upper(line);
   const fuzz::Word keyword = fuzz::WordAt(line, 0);
@@ -184,11 +185,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     lines.resize(i);
     break;
   }
-  blurbo::ResetDescriptionList(list);
-  blurbo::AreaLine out;
+  const blurbo::DescriptionList descriptions(list);
+  blurbo::RewrittenLine out;
   for (std::string& line : lines) {
     line_path::CompactBlanks(line);
-    CheckLine(line, list, check1, check2, out);
+    CheckLine(line, list, descriptions, check1, check2, out);
   }
   return 0;
 }

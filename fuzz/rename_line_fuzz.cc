@@ -1,7 +1,7 @@
 // Fuzzes pmovion's text rules: the echo area line parse
-// (rename_pass::ParseAreaLine), the new base path (TagToBaseName,
+// (pmovion::ParseAreaLine), the new base path (TagToBaseName,
 // NewBasePath), the line rebuilt with it, and the safe base name rule
-// (message_base::IsSafeBaseName).
+// (pmovion::message_base::IsSafeBaseName).
 //
 // Input: a byte of flags (bit 0 Check1, bit 1 Check3, bit 2 an Edit1 of
 // two characters), a byte that is Edit1's character (a blank gives an
@@ -63,7 +63,7 @@ bool FieldAt(const std::string& line, std::size_t from, std::string* word,
   return true;
 }
 
-bool ParseRef(const std::string& line, rename_pass::AreaLine* area) {
+bool ParseRef(const std::string& line, pmovion::AreaFields* area) {
   if (Upper(line.substr(0, 8)) != "ECHOAREA") return false;
   const std::size_t keywordEnd = fuzz::WordAt(line, 0).end;
   if (Upper(line.substr(0, keywordEnd)) == "ECHOAREADEFAULTS") return false;
@@ -120,50 +120,49 @@ bool PlainNameRef(const std::string& name) {
   return !IsDeviceStem(Upper(name.substr(0, name.find('.'))));
 }
 
-bool SameFields(const rename_pass::AreaLine& a,
-                const rename_pass::AreaLine& b) {
+bool SameFields(const pmovion::AreaFields& a, const pmovion::AreaFields& b) {
   return a.tag == b.tag && a.path == b.path && a.remainder == b.remainder;
 }
 
 void CheckLine(std::string line, const orvKernel::Params& params) {
-  Require(message_base::IsSafeBaseName(line) == PlainNameRef(line),
+  Require(pmovion::message_base::IsSafeBaseName(line) == PlainNameRef(line),
           "IsSafeBaseName agrees with the plain name rule");
   line_path::CompactBlanks(line);
-  rename_pass::AreaLine area;
-  rename_pass::AreaLine expected;
-  const bool parsed = rename_pass::ParseAreaLine(line, &area);
+  pmovion::AreaFields area;
+  pmovion::AreaFields expected;
+  const bool parsed = pmovion::ParseAreaLine(line, &area);
   Require(parsed == ParseRef(line, &expected), "the same lines are areas");
   if (!parsed) return;
   Require(SameFields(area, expected), "the same tag, path and remainder");
 
-  const std::string base = rename_pass::TagToBaseName(area.tag);
+  const std::string base = pmovion::TagToBaseName(area.tag);
   Require(base == BaseNameRef(area.tag, params), "the base name rule");
   bool selected = false;
   const std::string dir = DirectoryRef(area.path, params, &selected);
-  const std::string newPath = rename_pass::NewBasePath(area);
+  const std::string newPath = pmovion::NewBasePath(area);
   Require(newPath == (selected ? dir + base : ""), "the new path rule");
   if (!selected) return;
 
-  const bool safe = message_base::IsSafeBaseName(base);
+  const bool safe = pmovion::message_base::IsSafeBaseName(base);
   Require(safe == PlainNameRef(base), "a safe base name is a plain name");
   if (safe)
-    Require(message_base::DirectoryPart(newPath) ==
-                message_base::DirectoryPart(dir + "x"),
+    Require(pmovion::message_base::DirectoryPart(newPath) ==
+                pmovion::message_base::DirectoryPart(dir + "x"),
             "a safe base stays in its directory");
-  const bool may = rename_pass::MayTakePath(area.tag, newPath);
+  const bool may = pmovion::MayTakePath(area.tag, newPath);
   Require(may == (safe && newPath.size() <= 254),
           "a base moves to a plain name whose path fits the line");
   if (!may && newPath != area.path) return;
 
   const std::string rebuilt =
       "EchoArea " + area.tag + " " + newPath + area.remainder;
-  rename_pass::AreaLine again;
-  Require(rename_pass::ParseAreaLine(rebuilt, &again) &&
+  pmovion::AreaFields again;
+  Require(pmovion::ParseAreaLine(rebuilt, &again) &&
               SameFields(again, {area.tag, newPath, area.remainder}),
           "a rebuilt line parses back");
   std::string compacted = rebuilt;
   line_path::CompactBlanks(compacted);
-  Require(rename_pass::ParseAreaLine(compacted, &again) &&
+  Require(pmovion::ParseAreaLine(compacted, &again) &&
               SameFields(again, {area.tag, newPath, area.remainder}),
           "a rebuilt line parses back in the next run");
 }

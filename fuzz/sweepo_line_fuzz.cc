@@ -1,5 +1,5 @@
 // Fuzzes sweepo's line classification: the area lines of the Squish
-// configuration (IsAreaLine, AreaLineName, AreaLineNames), the AREADEF
+// configuration (DefinesArea, AreaName), the AREADEF
 // lines of the include file (IsAreaDefLine, AreaDefTail, AreaDefName), and
 // the look-up of AREADEF names among the area names (folded_index), each
 // against a plain reference.
@@ -9,8 +9,9 @@
 //
 // What must hold:
 // - an area line begins, at its first byte, with ECHOAREA, NETAREA,
-//   BADAREA, DUPEAREA, NETMAILINBOUND or NETMAILOUTBOUND, a-z folded; its
-//   name is the word after its first word, upper-cased;
+//   BADAREA, DUPEAREA, NETMAILINBOUND, NETMAILOUTBOUND, NETMAILAREA or
+//   LOCALAREA, a-z folded; its name is the word after its first word,
+//   upper-cased;
 // - an AREADEF line is one whose trimmed text begins with AREADEF, a-z
 //   folded; its tail is the trimmed text from its ninth byte, its name the
 //   tail's first word upper-cased;
@@ -35,8 +36,9 @@ using fuzz::Upper;
 
 bool IsAreaLineRef(const std::string& line) {
   const std::string upper = Upper(line);
-  for (const char* keyword : {"ECHOAREA", "NETAREA", "BADAREA", "DUPEAREA",
-                              "NETMAILINBOUND", "NETMAILOUTBOUND"})
+  for (const char* keyword :
+       {"ECHOAREA", "NETAREA", "BADAREA", "DUPEAREA", "NETMAILINBOUND",
+        "NETMAILOUTBOUND", "NETMAILAREA", "LOCALAREA"})
     if (upper.rfind(keyword, 0) == 0) return true;
   return false;
 }
@@ -52,27 +54,22 @@ struct Run {
   std::set<std::string> upperNames;  // the same, upper-cased
 };
 
-void CheckAreaLine(const std::string& line, const std::string& otherName,
-                   Run& run) {
+void CheckAreaLine(const std::string& line, Run& run) {
   const bool area = IsAreaLineRef(line);
-  Require(sweepo::IsAreaLine(line) == area, "the same lines are area lines");
-  const std::string name = SecondWord(line);
-  Require(sweepo::AreaLineNames(line, otherName) ==
-              (area && Upper(name) == Upper(otherName)),
-          "a line names an area when it is one and the names match");
+  Require(sweepo::DefinesArea(line) == area, "the same lines are area lines");
   if (!area) return;
-  Require(sweepo::AreaLineName(line) == Upper(name), "an area line's name");
+  const std::string name = SecondWord(line);
+  Require(sweepo::AreaName(line) == Upper(name), "an area line's name");
   const bool isNew = run.upperNames.insert(Upper(name)).second;
   Require(run.names.Insert(name, 0) == isNew, "a name goes in once, folded");
 }
 
-// Returns the line's AREADEF name; empty for other lines.
-std::string CheckAreaDefLine(const std::string& line, Run& run) {
+void CheckAreaDefLine(const std::string& line, Run& run) {
   const std::string trimmed = fuzz::TrimRef(line);
   const bool areaDef = Upper(trimmed).rfind("AREADEF", 0) == 0;
   Require(sweepo::IsAreaDefLine(trimmed) == areaDef,
           "the same lines are AREADEF lines");
-  if (!areaDef) return {};
+  if (!areaDef) return;
   const std::string tail = trimmed.size() > 8 ? trimmed.substr(8) : "";
   Require(sweepo::AreaDefTail(trimmed) == tail, "the tail from the ninth byte");
   const std::string name = Upper(fuzz::FirstWordRef(tail));
@@ -85,7 +82,6 @@ std::string CheckAreaDefLine(const std::string& line, Run& run) {
   Require(sweepo::IsAreaDefLine(kept) && sweepo::AreaDefTail(kept) == tail &&
               sweepo::AreaDefName(sweepo::AreaDefTail(kept)) == name,
           "a kept line is kept again as it is");
-  return name;
 }
 
 }  // namespace
@@ -93,11 +89,9 @@ std::string CheckAreaDefLine(const std::string& line, Run& run) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   Run run;
-  std::string lastName;
   for (const std::string& line : fuzz::SplitAtLf(fuzz::Bytes(data, size))) {
-    CheckAreaLine(line, lastName, run);
-    const std::string name = CheckAreaDefLine(line, run);
-    if (!name.empty()) lastName = name;
+    CheckAreaLine(line, run);
+    CheckAreaDefLine(line, run);
   }
   return 0;
 }

@@ -11,19 +11,10 @@ std::string UpperCase(std::string_view text) {
   return upper;
 }
 
-std::string Trim(std::string_view text) {
-  std::size_t first = 0;
-  while (first < text.size() && IsBlank(text[first])) ++first;
-  if (first == text.size()) return {};
-  std::size_t last = text.size();
-  while (IsBlank(text[last - 1])) --last;
-  return std::string(text.substr(first, last - first));
-}
+std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
 std::string TrimLeft(std::string_view text) {
-  std::size_t first = 0;
-  while (first < text.size() && IsBlank(text[first])) ++first;
-  return std::string(text.substr(first));
+  return std::string(text.substr(SkipBlanks(text)));
 }
 
 bool MoveFileTo(const std::string& existing, const std::string& target) {

@@ -18,6 +18,38 @@ inline char UpperAscii(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// The position of the first byte at or after `from` that is no blank;
+// the text's size when there is none. Every pass walks lines with these.
+inline std::size_t SkipBlanks(std::string_view text, std::size_t from = 0) {
+  while (from < text.size() && IsBlank(text[from])) ++from;
+  return from;
+}
+
+// The position of the first blank at or after `from`: the end of the word
+// that starts there; the text's size when there is none.
+inline std::size_t SkipWord(std::string_view text, std::size_t from = 0) {
+  while (from < text.size() && !IsBlank(text[from])) ++from;
+  return from;
+}
+
+// The text without blanks at either end, as a view into it; empty when it
+// is all blanks.
+inline std::string_view TrimView(std::string_view text) {
+  const std::size_t first = SkipBlanks(text);
+  std::size_t last = text.size();
+  while (last > first && IsBlank(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+// True when `text` begins with `upper` once its a-z are taken as A-Z;
+// `upper` is written in capitals already.
+inline bool StartsWithFolded(std::string_view text, std::string_view upper) {
+  if (text.size() < upper.size()) return false;
+  for (std::size_t i = 0; i < upper.size(); ++i)
+    if (UpperAscii(text[i]) != upper[i]) return false;
+  return true;
+}
+
 // A copy with a-z turned into A-Z; every other byte unchanged.
 std::string UpperCase(std::string_view text);
 

@@ -44,6 +44,48 @@ TEST(Trim, RemovesBlanksAtBothEndsOnly) {
   }
 }
 
+// Show the word and blank steps every pass walks its lines with.
+TEST(ViewHelpers, WordsBlanksAndFoldedPrefixes) {
+  struct Row {
+    std::string text;
+    std::size_t from;
+    std::size_t skipBlanks, skipWord;
+    std::string trimmed;
+  };
+  const Row kRows[] = {
+      {"  EchoArea TAG", 0, 2, 0, "EchoArea TAG"},
+      {"  EchoArea TAG", 2, 2, 10, "EchoArea TAG"},
+      {"word", 0, 0, 4, "word"},  // no blank: the end
+      {" \t\x01", 0, 3, 0, ""},   // all blanks and controls
+      {"", 0, 0, 0, ""},
+      {"a b", 9, 9, 9, "a b"},       // from past the end stays there
+      {"\xa0x ", 0, 0, 2, "\xa0x"},  // code 160 is no blank
+      {std::string("x\0y", 3), 0, 0, 1, std::string("x\0y", 3)},  // NUL is
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(row.skipBlanks, sys_utils::SkipBlanks(row.text, row.from));
+    EXPECT_EQ(row.skipWord, sys_utils::SkipWord(row.text, row.from));
+    EXPECT_EQ(row.trimmed, sys_utils::TrimView(row.text));
+  }
+  struct Prefix {
+    const char* text;
+    const char* upper;
+    bool starts;
+  };
+  const Prefix kPrefixes[] = {
+      {"echoArea x", "ECHOAREA", true},
+      {"ECHOAREAS", "ECHOAREA", true},
+      {"EchoAre", "ECHOAREA", false},         // shorter than the prefix
+      {"\xc5\x43HOAREA", "ECHOAREA", false},  // only a-z fold
+      {"x", "", true},
+  };
+  for (const Prefix& row : kPrefixes) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(row.starts, sys_utils::StartsWithFolded(row.text, row.upper));
+  }
+}
+
 TEST(MoveFileTo, NeverReplacesAndReportsMissingSource) {
   ScopedTempDir dir;
   ScopedTempDir::Write("a", "A");

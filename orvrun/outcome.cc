@@ -35,9 +35,10 @@ std::string WhatBecameOfTheFile(const Job& job, const RunEnd& run) {
     said = what + " " + FileName(job) +
            " was replaced; the old one is kept beside it";
   // pmovion's journal stays where a base could not be settled.
-  if (job.plugin != &plugins::kPmovion || !Stands(journal::PathFor(job.edited)))
+  if (job.plugin != &plugins::kPmovion ||
+      !Stands(pmovion::journal::PathFor(job.edited)))
     return "; " + said;
-  said += "; " + BaseName(journal::PathFor(job.edited)) +
+  said += "; " + BaseName(pmovion::journal::PathFor(job.edited)) +
           " stays for the next run to mend the bases";
   // The next run fails the same way until the sysop sees to that file.
   if (!run.stuckFile.empty())

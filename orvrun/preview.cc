@@ -25,9 +25,9 @@ void Print(const std::string& text) {
 
 int PreviewRenames(const Job& job) {
   TakeOverParams(job);
-  rename_pass::Preview preview;
+  pmovion::Preview preview;
   std::vector<std::string> before;
-  int error = rename_pass::PreviewRenamePass(&preview);
+  int error = pmovion::PreviewRenamePass(&preview);
   if (error == 0) error = ReadLines(job.edited, &before);
   if (error != 0) {
     Complain("pmovion: cannot open the Squish configuration " +
@@ -53,7 +53,7 @@ int PreviewRenames(const Job& job) {
     return kCompleted;
   }
   Print("\nMessage base files it would rename:\n");
-  for (const rename_pass::FileRename& rename : preview.renames)
+  for (const pmovion::FileRename& rename : preview.renames)
     Print("  " + NativeForm(rename.from) + " -> " + NativeForm(rename.to) +
           "\n");
   return kCompleted;

@@ -91,23 +91,23 @@ bool KeepBackupsWithin(const Job& job) {
 // Why pmovion's areas that were not renamed kept their bases: its plan made
 // again over the configuration now in place, under the plug-ins' lock, with
 // nothing touched.
-std::vector<rename_pass::Kept> WhyNotRenamed(const Job& job) {
+std::vector<pmovion::Kept> WhyNotRenamed(const Job& job) {
   platform::Handle lock;
   if (platform::LockDirectoryOf(job.edited, safe_edit::kLockWaitSeconds,
                                 &lock) != 0)
     return {};
   TakeOverParams(job);
-  rename_pass::Preview preview;
-  const int error = rename_pass::PreviewRenamePass(&preview);
+  pmovion::Preview preview;
+  const int error = pmovion::PreviewRenamePass(&preview);
   platform::Unlock(lock);
-  return error == 0 ? preview.kept : std::vector<rename_pass::Kept>();
+  return error == 0 ? preview.kept : std::vector<pmovion::Kept>();
 }
 
 // The first file that pmovion's kept journal names and that cannot move
 // now, which keeps every later run from mending the bases; the journal's
 // base paths mean what they mean in the working directory, orvrun's own.
 void FindStuckFile(const Job& job, RunEnd* run) {
-  for (const std::string& file : journal::ListedFiles(job.edited)) {
+  for (const std::string& file : pmovion::journal::ListedFiles(job.edited)) {
     const int error = platform::CheckMovable(file);
     if (error == 0 || platform::IsMissing(error)) continue;
     run->stuckFile = file;

@@ -32,9 +32,9 @@ bool NewOrChanged(const Identity& was, const Identity& is) {
 bool HasBaseExtension(const std::string& name) {
   if (name.size() < 4) return false;
   const std::string extension =
-      message_base::FoldedName(name.substr(name.size() - 4));
-  for (const char* known : message_base::kExtensions)
-    if (extension == message_base::FoldedName(known)) return true;
+      pmovion::message_base::FoldedName(name.substr(name.size() - 4));
+  for (const char* known : pmovion::message_base::kExtensions)
+    if (extension == pmovion::message_base::FoldedName(known)) return true;
   return false;
 }
 
@@ -51,9 +51,10 @@ bool BaseFilesIn(const std::string& dir, std::vector<std::string>* names) {
 // letters; empty when there is none.
 std::string NameOf(const std::vector<std::string>& names,
                    const std::string& leaf, const std::string& extension) {
-  const std::string wanted = message_base::FoldedName(leaf + extension);
+  const std::string wanted =
+      pmovion::message_base::FoldedName(leaf + extension);
   for (const std::string& name : names)
-    if (message_base::FoldedName(name) == wanted) return name;
+    if (pmovion::message_base::FoldedName(name) == wanted) return name;
   return "";
 }
 
@@ -71,14 +72,14 @@ bool MovedBases(const Snapshot& before, const std::vector<std::string>& after,
   for (std::size_t i = 0; i < was.size() && i < is.size(); ++i) {
     if (was[i] == is[i]) continue;
     BaseMoves base{was[i], is[i], {}};
-    const std::string newDir = message_base::DirectoryPart(is[i]);
-    const std::string oldDir = message_base::DirectoryPart(was[i]);
+    const std::string newDir = pmovion::message_base::DirectoryPart(is[i]);
+    const std::string oldDir = pmovion::message_base::DirectoryPart(was[i]);
     auto [it, added] = listed.try_emplace(newDir);
     if (added && !BaseFilesIn(newDir, &it->second)) return false;
     auto old = before.listings.find(oldDir);
     const std::string newLeaf = is[i].substr(newDir.size());
     const std::string oldLeaf = was[i].substr(oldDir.size());
-    for (const char* extension : message_base::kExtensions) {
+    for (const char* extension : pmovion::message_base::kExtensions) {
       const std::string now = NameOf(it->second, newLeaf, extension);
       if (now.empty()) continue;
       const std::string spelt = now.substr(now.size() - 4);
@@ -132,10 +133,10 @@ void DropRecord(const Job& job) {
 
 std::vector<std::string> AreaPaths(const std::vector<std::string>& lines) {
   std::vector<std::string> paths;
-  rename_pass::AreaLine area;
+  pmovion::AreaFields area;
   for (std::string line : lines) {
     line_path::CompactBlanks(line);
-    if (rename_pass::ParseAreaLine(line, &area)) paths.push_back(area.path);
+    if (pmovion::ParseAreaLine(line, &area)) paths.push_back(area.path);
   }
   return paths;
 }
@@ -161,7 +162,7 @@ Snapshot TakeSnapshot(const Job& job) {
     }
   if (job.plugin != &plugins::kPmovion) return snapshot;
   for (const std::string& path : AreaPaths(snapshot.lines)) {
-    const std::string dir = message_base::DirectoryPart(path);
+    const std::string dir = pmovion::message_base::DirectoryPart(path);
     auto [it, added] = snapshot.listings.try_emplace(dir);
     if (added && !BaseFilesIn(dir, &it->second)) snapshot.whole = false;
   }

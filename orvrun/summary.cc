@@ -55,12 +55,12 @@ std::string AreasRenamed(const RunChanges& changes) {
   std::string said = Count(renamed, "area", "areas") + " renamed";
   if (changes.kept.empty()) return said;
   said += ", " + std::to_string(changes.kept.size()) + " not renamed (";
-  std::map<rename_pass::Kept, std::size_t> reasons;
-  for (rename_pass::Kept why : changes.kept) ++reasons[why];
+  std::map<pmovion::Kept, std::size_t> reasons;
+  for (pmovion::Kept why : changes.kept) ++reasons[why];
   bool first = true;
   for (const auto& [why, n] : reasons) {
-    said += (first ? "" : ", ") + std::to_string(n) + " " +
-            rename_pass::KeptText(why);
+    said +=
+        (first ? "" : ", ") + std::to_string(n) + " " + pmovion::KeptText(why);
     first = false;
   }
   return said + ")";

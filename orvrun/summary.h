@@ -19,9 +19,9 @@ struct RunChanges {
   std::vector<std::string> before;  // its lines before the run
   std::vector<std::string> after;   // and after
   bool changed = false;             // its bytes differ
-  std::vector<rename_pass::Kept> kept;  // pmovion: the areas not renamed
-  std::string backup;                   // the run's backup; empty: none known
-  bool undoable = false;                // an undo record was written
+  std::vector<pmovion::Kept> kept;  // pmovion: the areas not renamed
+  std::string backup;               // the run's backup; empty: none known
+  bool undoable = false;            // an undo record was written
 };
 
 // The words for what changed: "12 lines changed", "2 of 5 areas deleted",

@@ -85,11 +85,11 @@ std::string MendFirst(const Undoing& undoing) {
   if (int error = ReadLines(undoing.job.edited, &lines))
     return "cannot read " + NativeForm(undoing.job.edited) + ": " +
            platform::ErrorText(error);
-  message_base::NamedPaths named;
+  pmovion::message_base::NamedPaths named;
   for (const std::string& path : AreaPaths(lines)) named.Add(path);
   named.Seal();
-  const journal::Recovered recovered =
-      journal::Recover(undoing.job.edited, named);
+  const pmovion::journal::Recovered recovered =
+      pmovion::journal::Recover(undoing.job.edited, named);
   if (recovered.error == 0) return "";
   return "the bases a stopped run left cannot be put right (" +
          NativeForm(recovered.stuck) + ": " +
@@ -117,16 +117,16 @@ std::string Checked(const Undoing& undoing) {
 // The undo's plan in pmovion's journal: the record's new paths are the
 // journal's old bases, and its old paths the new ones.
 int WriteJournal(Undoing& undoing) {
-  std::vector<journal::PlannedBase> plan;
+  std::vector<pmovion::journal::PlannedBase> plan;
   for (const BaseMoves& base : undoing.record.bases) {
     if (base.files.empty()) continue;
-    journal::PlannedBase planned{base.newBase, base.oldBase, {}};
+    pmovion::journal::PlannedBase planned{base.newBase, base.oldBase, {}};
     for (const BaseRename& file : base.files)
       planned.files.emplace_back(file.now, file.was);
     plan.push_back(std::move(planned));
   }
   if (plan.empty()) return 0;
-  const int error = journal::Write(undoing.job.edited, plan);
+  const int error = pmovion::journal::Write(undoing.job.edited, plan);
   undoing.journaled = error == 0;
   return error;
 }
@@ -176,7 +176,7 @@ int SyncDirectories(const Undoing& undoing, bool oldNames) {
   std::vector<std::string> done;
   for (const BaseRename* move : FilesOf(undoing.record)) {
     const std::string& path = oldNames ? move->was : move->now;
-    const std::string dir = message_base::DirectoryPart(path);
+    const std::string dir = pmovion::message_base::DirectoryPart(path);
     if (std::find(done.begin(), done.end(), dir) != done.end()) continue;
     done.push_back(dir);
     if (int error = platform::SyncDirectoryOf(path); first == 0) first = error;
@@ -188,7 +188,8 @@ int SyncDirectories(const Undoing& undoing, bool oldNames) {
 // journal, the configuration being the run's still.
 int Abandon(Undoing& undoing, const std::string& why) {
   TakeBack(undoing);
-  if (undoing.journaled) journal::Remove(journal::PathFor(undoing.job.edited));
+  if (undoing.journaled)
+    pmovion::journal::Remove(pmovion::journal::PathFor(undoing.job.edited));
   return RefuseUnlocking(undoing, why);
 }
 
@@ -207,7 +208,8 @@ bool Settle(Undoing& undoing) {
   }
   if (SyncDirectories(undoing, false) != 0) settled = false;
   if (settled && undoing.journaled &&
-      journal::Remove(journal::PathFor(undoing.job.edited)) != 0)
+      pmovion::journal::Remove(pmovion::journal::PathFor(undoing.job.edited)) !=
+          0)
     settled = false;
   platform::Delete(undoing.recordPath);
   platform::SyncDirectoryOf(undoing.recordPath);
@@ -244,8 +246,8 @@ int Undo(Undoing& undoing) {
   if (int error = WriteJournal(undoing))
     return RefuseUnlocking(
         undoing, "cannot write " +
-                     NativeForm(journal::PathFor(undoing.job.edited)) + ": " +
-                     platform::ErrorText(error));
+                     NativeForm(pmovion::journal::PathFor(undoing.job.edited)) +
+                     ": " + platform::ErrorText(error));
   int error = 0;
   if (!GiveOldNamesBack(undoing, &error))
     return Abandon(undoing, "cannot give a base file its old name back: " +

@@ -23,7 +23,7 @@
 #include "kernel/platform.h"
 #include "kernel/sys_utils.h"
 
-namespace journal {
+namespace pmovion::journal {
 namespace {
 
 const char kHeader[] = "Movionsmith journal 2";
@@ -402,4 +402,4 @@ bool Pending(const std::string& config) {
   return false;
 }
 
-}  // namespace journal
+}  // namespace pmovion::journal

@@ -13,7 +13,7 @@
 
 #include "pmovion/message_base.h"
 
-namespace journal {
+namespace pmovion::journal {
 
 // The journal of runs on the configuration `config` (links followed):
 // "<its file name>.pmovion.jnl" beside it, so that two configurations of
@@ -79,6 +79,6 @@ bool Pending(const std::string& config);
 // be looked at: a run cannot journal its moves there.
 bool NameTaken(const std::string& config);
 
-}  // namespace journal
+}  // namespace pmovion::journal
 
 #endif  // ORVANE_PMOVION_JOURNAL_H

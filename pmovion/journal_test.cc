@@ -36,8 +36,8 @@ std::string JournalText(const std::string& config = "squish.cfg") {
 std::string SharedText() { return "Movionsmith journal 1\r\n" + Plan(); }
 
 // The base paths a configuration names.
-message_base::NamedPaths Naming(const std::string& base) {
-  message_base::NamedPaths named;
+pmovion::message_base::NamedPaths Naming(const std::string& base) {
+  pmovion::message_base::NamedPaths named;
   if (!base.empty()) named.Add(base);
   named.Add("C:\\MAIL\\OTHER");
   named.Seal();
@@ -90,7 +90,7 @@ TEST(Recover, EachBaseEndsUnderTheNameInUse) {
     }
     if (row.standing == kLinked) fakefs::AddLink(kOld, kNew);
     if (row.standing == kTwoFiles) fakefs::SetFile(kNew, "mail");
-    EXPECT_EQ(0, journal::Recover(kConfig, Naming(row.named)).error);
+    EXPECT_EQ(0, pmovion::journal::Recover(kConfig, Naming(row.named)).error);
     EXPECT_EQ(row.left, fakefs::Files());  // the journal gone too
     EXPECT_EQ(0, textio::ReadAndClearFailure());
   }
@@ -175,8 +175,8 @@ TEST(Recover, WhichJournalsARunMends) {
     fakefs::SetFile(kOld, "mail");
     fakefs::AddLink(kOld, kNew);
     row.inject();
-    const journal::Recovered recovered =
-        journal::Recover(kConfig, Naming(row.named));
+    const pmovion::journal::Recovered recovered =
+        pmovion::journal::Recover(kConfig, Naming(row.named));
     EXPECT_EQ(row.failed, recovered.error != 0);
     EXPECT_EQ(row.failed, !recovered.stuck.empty());
     EXPECT_EQ(row.stays, fakefs::HasFile(row.path));
@@ -187,27 +187,27 @@ TEST(Recover, WhichJournalsARunMends) {
     EXPECT_EQ(!row.mended, fakefs::HasFile(kNew));
   }
   fakefs::Reset();
-  EXPECT_EQ(0, journal::Recover(kConfig, {}).error);  // nothing to do
+  EXPECT_EQ(0, pmovion::journal::Recover(kConfig, {}).error);  // nothing to do
 }
 
 TEST(JournalWrite, WholeOrNotAtAll) {
-  const std::vector<message_base::BaseMove> moves = {
+  const std::vector<pmovion::message_base::BaseMove> moves = {
       {"C:\\MAIL\\AUTO0001", "C:\\MAIL\\FIDO", {{kOld.substr(8), false}}}};
   fakefs::Reset();
-  ASSERT_EQ(0, journal::Write(kConfig, moves));
+  ASSERT_EQ(0, pmovion::journal::Write(kConfig, moves));
   EXPECT_EQ(JournalText(), fakefs::FileContents(kJournal));
-  EXPECT_TRUE(journal::Pending(kConfig));
+  EXPECT_TRUE(pmovion::journal::Pending(kConfig));
   fakefs::Reset();
   fakefs::FailOn(Op::kSync, kJournal, 5);
-  EXPECT_EQ(5, journal::Write(kConfig, moves));
+  EXPECT_EQ(5, pmovion::journal::Write(kConfig, moves));
   EXPECT_FALSE(fakefs::HasFile(kJournal));
-  EXPECT_FALSE(journal::Pending(kConfig));
+  EXPECT_FALSE(pmovion::journal::Pending(kConfig));
   // A plan made elsewhere keeps each file's names as they are given.
   fakefs::Reset();
   ASSERT_EQ(0,
-            journal::Write(
+            pmovion::journal::Write(
                 kConfig,
-                std::vector<journal::PlannedBase>{
+                std::vector<pmovion::journal::PlannedBase>{
                     {"C:\\MAIL\\AUTO0001", "C:\\MAIL\\FIDO", {{kOld, kNew}}}}));
   EXPECT_EQ(JournalText(), fakefs::FileContents(kJournal));
 }
@@ -234,7 +234,7 @@ TEST(ListedFiles, BothNamesOfEveryPlannedFile) {
     fakefs::Reset();
     if (!row.journal.empty()) fakefs::SetFile(kJournal, row.journal);
     if (!row.shared.empty()) fakefs::SetFile(kShared, row.shared);
-    EXPECT_EQ(row.files, journal::ListedFiles(kConfig));
+    EXPECT_EQ(row.files, pmovion::journal::ListedFiles(kConfig));
   }
 }
 
@@ -274,7 +274,7 @@ TEST(JournalName, TakenByWhatIsNoJournalOfThisConfiguration) {
     SCOPED_TRACE(row.what);
     fakefs::Reset();
     row.make();
-    EXPECT_EQ(row.taken, journal::NameTaken(kConfig));
+    EXPECT_EQ(row.taken, pmovion::journal::NameTaken(kConfig));
   }
 }
 
@@ -287,8 +287,8 @@ TEST(Recover, ACutJournalThatCannotBeRemoved) {
     fakefs::Reset();
     fakefs::SetFile(kJournal, text);
     fakefs::FailOn(Op::kDelete, kJournal, 5);
-    const journal::Recovered recovered =
-        journal::Recover(kConfig, Naming("C:\\MAIL\\AUTO0001"));
+    const pmovion::journal::Recovered recovered =
+        pmovion::journal::Recover(kConfig, Naming("C:\\MAIL\\AUTO0001"));
     EXPECT_EQ(5, recovered.error);
     EXPECT_EQ(kJournal, recovered.stuck);
     EXPECT_TRUE(fakefs::HasFile(kJournal));
@@ -296,10 +296,11 @@ TEST(Recover, ACutJournalThatCannotBeRemoved) {
 }
 
 TEST(JournalPath, NamedAfterItsConfiguration) {
-  EXPECT_EQ("C:\\NODE\\squish.cfg.pmovion.jnl", journal::PathFor(kConfig));
+  EXPECT_EQ("C:\\NODE\\squish.cfg.pmovion.jnl",
+            pmovion::journal::PathFor(kConfig));
   EXPECT_EQ("C:\\NODE\\point.cfg.pmovion.jnl",
-            journal::PathFor("C:\\NODE\\point.cfg"));
-  EXPECT_EQ("squish.cfg.pmovion.jnl", journal::PathFor("squish.cfg"));
+            pmovion::journal::PathFor("C:\\NODE\\point.cfg"));
+  EXPECT_EQ("squish.cfg.pmovion.jnl", pmovion::journal::PathFor("squish.cfg"));
 }
 
 }  // namespace

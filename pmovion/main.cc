@@ -6,7 +6,7 @@
 int main(int argc, char** argv) {
   orvKernel::StartPlugin(plugins::kPmovion, argc, argv);
   textio::ConsoleLine("");
-  rename_pass::RunRenamePass();
+  pmovion::RunRenamePass();
   if (orvKernel::PluginParams().Check2) orvKernel::EndOfRunPause();
   orvKernel::FinishPlugin(orvKernel::kCompleted);
 }

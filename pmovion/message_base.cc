@@ -10,7 +10,7 @@
 #include "kernel/sys_utils.h"
 #include "kernel/textio.h"
 
-namespace message_base {
+namespace pmovion::message_base {
 namespace {
 
 const char* const kDevices[] = {"CON", "PRN",    "AUX",
@@ -257,4 +257,4 @@ int SyncDirectories(const std::vector<BaseMove>& moves) {
   return first;
 }
 
-}  // namespace message_base
+}  // namespace pmovion::message_base

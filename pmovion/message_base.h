@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace message_base {
+namespace pmovion::message_base {
 
 // The four extensions of a base, in the order they are moved.
 extern const char* const kExtensions[4];
@@ -147,6 +147,6 @@ bool DropOldNames(const BaseMove& move);
 // others are still tried.
 int SyncDirectories(const std::vector<BaseMove>& moves);
 
-}  // namespace message_base
+}  // namespace pmovion::message_base
 
 #endif  // ORVANE_PMOVION_MESSAGE_BASE_H

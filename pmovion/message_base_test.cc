@@ -11,8 +11,8 @@
 namespace {
 
 using fakefs::Op;
-using message_base::Found;
-using message_base::Renamed;
+using pmovion::message_base::Found;
+using pmovion::message_base::Renamed;
 
 const char* const kExts[] = {".sqd", ".sqi", ".sql", ".sqp"};
 const std::string kOld = "C:\\MAIL\\AUTO0001";
@@ -63,15 +63,15 @@ TEST(IsSafeBaseName, OnlyPlainNamesInTheirDirectory) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(row.safe, message_base::IsSafeBaseName(row.name));
+    EXPECT_EQ(row.safe, pmovion::message_base::IsSafeBaseName(row.name));
   }
 }
 
 TEST(FoldedName, LetterCaseAndSeparatorsAlike) {
-  EXPECT_EQ(message_base::FoldedName("c:/mail/Fido.Sqd"),
-            message_base::FoldedName("C:\\MAIL\\FIDO.SQD"));
-  EXPECT_NE(message_base::FoldedName("\xE4.sqd"),
-            message_base::FoldedName("\xC4.sqd"));  // only ASCII folds
+  EXPECT_EQ(pmovion::message_base::FoldedName("c:/mail/Fido.Sqd"),
+            pmovion::message_base::FoldedName("C:\\MAIL\\FIDO.SQD"));
+  EXPECT_NE(pmovion::message_base::FoldedName("\xE4.sqd"),
+            pmovion::message_base::FoldedName("\xC4.sqd"));  // only ASCII folds
 }
 
 TEST(DirectoryPart, UpToTheLastSeparatorOrTheDrive) {
@@ -88,7 +88,7 @@ TEST(DirectoryPart, UpToTheLastSeparatorOrTheDrive) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.base);
-    EXPECT_EQ(row.dir, message_base::DirectoryPart(row.base));
+    EXPECT_EQ(row.dir, pmovion::message_base::DirectoryPart(row.base));
   }
 }
 
@@ -105,7 +105,7 @@ class MessageBaseTest : public ::testing::Test {
       if (path.rfind("C:\\MAIL\\", 0) == 0) out[path.substr(8)] = bytes;
     return out;
   }
-  message_base::Directories directories;
+  pmovion::message_base::Directories directories;
 };
 
 TEST_F(MessageBaseTest, PlanFindsTheFilesInAnyCase) {
@@ -160,13 +160,13 @@ TEST_F(MessageBaseTest, PlanFindsTheFilesInAnyCase) {
     directories.clear();
     for (const char* file : row.files)
       fakefs::SetFile(std::string("C:\\MAIL\\") + file, file);
-    message_base::BaseMove move;
-    ASSERT_EQ(row.found,
-              message_base::PlanBaseMove(directories, kOld, kNew, &move));
+    pmovion::message_base::BaseMove move;
+    ASSERT_EQ(row.found, pmovion::message_base::PlanBaseMove(directories, kOld,
+                                                             kNew, &move));
     std::vector<std::pair<std::string, std::string>> moves;
-    for (const message_base::FileMove& file : move.files)
-      moves.push_back({message_base::OldPath(move, file).substr(8),
-                       message_base::NewPath(move, file).substr(8)});
+    for (const pmovion::message_base::FileMove& file : move.files)
+      moves.push_back({pmovion::message_base::OldPath(move, file).substr(8),
+                       pmovion::message_base::NewPath(move, file).substr(8)});
     if (row.found == Found::kReady) {
       EXPECT_EQ(row.moves, moves);
     }
@@ -198,9 +198,9 @@ TEST_F(MessageBaseTest, FileThatCannotMoveKeepsItsBase) {
     for (const char* ext : kExts) fakefs::SetFile(kOld + ext, ext);
     fakefs::SetFile("C:\\MAIL\\AUTO0002.sqd", "other");
     fakefs::FailOn(Op::kCheckMovable, row.file, row.error);
-    message_base::BaseMove move;
-    EXPECT_EQ(row.found,
-              message_base::PlanBaseMove(directories, kOld, kNew, &move));
+    pmovion::message_base::BaseMove move;
+    EXPECT_EQ(row.found, pmovion::message_base::PlanBaseMove(directories, kOld,
+                                                             kNew, &move));
     EXPECT_TRUE(fakefs::Journal().empty());
   }
 }
@@ -208,36 +208,36 @@ TEST_F(MessageBaseTest, FileThatCannotMoveKeepsItsBase) {
 TEST_F(MessageBaseTest, UnreadableDirectoryIsNoEmptyOne) {
   fakefs::SetFile(kOld + ".sqd", "mail");
   fakefs::FailOn(Op::kList, "C:\\MAIL\\", 13);
-  message_base::BaseMove move;
-  EXPECT_EQ(Found::kUnsearchable,
-            message_base::PlanBaseMove(directories, kOld, kNew, &move));
+  pmovion::message_base::BaseMove move;
+  EXPECT_EQ(Found::kUnsearchable, pmovion::message_base::PlanBaseMove(
+                                      directories, kOld, kNew, &move));
   // Nor is a directory that is not there one whose bases are not made yet:
   // the area would be pointed at nothing.
   fakefs::FailOn(Op::kList, "D:\\NONE\\", fakefs::kNoEntry);
   EXPECT_EQ(Found::kNoDirectory,
-            message_base::PlanBaseMove(directories, "D:\\NONE\\AUTO0001",
-                                       "D:\\NONE\\FIDO", &move));
+            pmovion::message_base::PlanBaseMove(
+                directories, "D:\\NONE\\AUTO0001", "D:\\NONE\\FIDO", &move));
   EXPECT_TRUE(move.files.empty());
 }
 
 // A base with all four files, planned.
-message_base::BaseMove FourFiles() {
+pmovion::message_base::BaseMove FourFiles() {
   for (const char* ext : kExts) fakefs::SetFile(kOld + ext, ext);
-  message_base::Directories directories;
-  message_base::BaseMove move;
-  EXPECT_EQ(Found::kReady,
-            message_base::PlanBaseMove(directories, kOld, kNew, &move));
+  pmovion::message_base::Directories directories;
+  pmovion::message_base::BaseMove move;
+  EXPECT_EQ(Found::kReady, pmovion::message_base::PlanBaseMove(
+                               directories, kOld, kNew, &move));
   return move;
 }
 
 TEST_F(MessageBaseTest, NewNamesAreSecondLinksUntilTheOldGo) {
-  message_base::BaseMove move = FourFiles();
-  ASSERT_EQ(Renamed::kRenamed, message_base::RenameMessageBase(move));
+  pmovion::message_base::BaseMove move = FourFiles();
+  ASSERT_EQ(Renamed::kRenamed, pmovion::message_base::RenameMessageBase(move));
   for (const char* ext : kExts) {
     EXPECT_EQ(ext, fakefs::FileContents(kOld + ext));
     EXPECT_EQ(ext, fakefs::FileContents(kNew + ext));
   }
-  EXPECT_TRUE(message_base::DropOldNames(move));
+  EXPECT_TRUE(pmovion::message_base::DropOldNames(move));
   EXPECT_EQ((std::map<std::string, std::string>{{"FIDO_SUPPORT.sqd", ".sqd"},
                                                 {"FIDO_SUPPORT.sqi", ".sqi"},
                                                 {"FIDO_SUPPORT.sql", ".sql"},
@@ -255,13 +255,14 @@ TEST_F(MessageBaseTest, TakingBackRestoresEveryWay) {
     SCOPED_TRACE(row.what);
     SetUp();
     fakefs::SetLinksUnsupported(!row.links);
-    message_base::BaseMove move = FourFiles();
+    pmovion::message_base::BaseMove move = FourFiles();
     const auto before = Standing();
-    ASSERT_EQ(Renamed::kRenamed, message_base::RenameMessageBase(move));
+    ASSERT_EQ(Renamed::kRenamed,
+              pmovion::message_base::RenameMessageBase(move));
     if (!row.links) {
       EXPECT_FALSE(fakefs::HasFile(kOld + ".sqd"));
     }
-    EXPECT_TRUE(message_base::TakeBack(move));
+    EXPECT_TRUE(pmovion::message_base::TakeBack(move));
     EXPECT_EQ(before, Standing());
     EXPECT_EQ(0, textio::ReadAndClearFailure());
   }
@@ -301,11 +302,11 @@ TEST_F(MessageBaseTest, RefusedNameLeavesTheBaseWhole) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
     SetUp();
-    message_base::BaseMove move = FourFiles();
+    pmovion::message_base::BaseMove move = FourFiles();
     auto before = Standing();
     row.inject();
     if (fakefs::HasFile(kNew + ".sql")) before["FIDO_SUPPORT.sql"] = "new mail";
-    EXPECT_EQ(row.renamed, message_base::RenameMessageBase(move));
+    EXPECT_EQ(row.renamed, pmovion::message_base::RenameMessageBase(move));
     if (row.renamed == Renamed::kSplit) {
       EXPECT_EQ(5, textio::ReadAndClearFailure());
       EXPECT_EQ(".sqi", fakefs::FileContents(kNew + ".sqi"));
@@ -317,15 +318,15 @@ TEST_F(MessageBaseTest, RefusedNameLeavesTheBaseWhole) {
 }
 
 TEST_F(MessageBaseTest, FailuresToSettleAreReported) {
-  message_base::BaseMove move = FourFiles();
-  ASSERT_EQ(Renamed::kRenamed, message_base::RenameMessageBase(move));
+  pmovion::message_base::BaseMove move = FourFiles();
+  ASSERT_EQ(Renamed::kRenamed, pmovion::message_base::RenameMessageBase(move));
   fakefs::FailOn(Op::kDelete, kOld + ".sqi", 5, 1);
-  EXPECT_FALSE(message_base::DropOldNames(move));
+  EXPECT_FALSE(pmovion::message_base::DropOldNames(move));
   EXPECT_EQ(5, textio::ReadAndClearFailure());
   EXPECT_TRUE(fakefs::HasFile(kOld + ".sqi"));   // a second name, harmless
   EXPECT_FALSE(fakefs::HasFile(kOld + ".sqd"));  // the others still went
   fakefs::FailOn(Op::kSyncDirectory, "", 5);
-  EXPECT_EQ(5, message_base::SyncDirectories({move}));
+  EXPECT_EQ(5, pmovion::message_base::SyncDirectories({move}));
 }
 
 }  // namespace

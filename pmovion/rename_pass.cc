@@ -26,7 +26,7 @@
 #include "pmovion/journal.h"
 #include "pmovion/message_base.h"
 
-namespace rename_pass {
+namespace pmovion {
 namespace {
 
 using message_base::FoldedName;
@@ -94,7 +94,7 @@ std::string_view PathOf(const RenamePass& pass, const AreaPlan& area) {
 // names, so every line's path is known before the first area is planned.
 void ReadAreas(RenamePass& pass) {
   std::string text;
-  AreaLine named;
+  AreaFields named;
   while (!textio::AtEof(pass.edit.input, kUnchecked)) {
     text = textio::ReadLine(pass.edit.input, kUnchecked);
     line_path::CompactBlanks(text);
@@ -260,7 +260,7 @@ struct AreaResult {
 // The area's line as the new configuration holds it, and its console
 // line; nothing when the area was not selected and its line stays.
 AreaResult RenameArea(const RenamePass& pass, const AreaPlan& plan,
-                      const AreaLine& area) {
+                      const AreaFields& area) {
   if (plan.outcome == AreaPlan::kUnselected) return {};
   AreaResult result;
   result.console = area.path + " -> " + area.tag + " :";
@@ -284,7 +284,7 @@ void RebuildConfiguration(RenamePass& pass, Write&& write, Say&& say) {
   while (!textio::AtEof(pass.edit.input, kUnchecked)) {
     std::string line(textio::ReadLine(pass.edit.input, kUnchecked));
     line_path::CompactBlanks(line);
-    AreaLine area;
+    AreaFields area;
     if (ParseAreaLine(line, &area)) {
       // The plan holds only for the file it was made from.
       if (number >= pass.areas.size() ||
@@ -379,7 +379,7 @@ const char* KeptText(Kept why) {
   return "";
 }
 
-bool ParseAreaLine(const std::string& text, AreaLine* fields) {
+bool ParseAreaLine(const std::string& text, AreaFields* fields) {
   if (sys_utils::UpperCase(text.substr(0, 8)) != "ECHOAREA") return false;
   const std::string keyword = line_path::FirstWord(text);
   // fidoconfig's defaults for the areas that follow, not an area.
@@ -408,7 +408,7 @@ std::string TagToBaseName(const std::string& tag) {
   return name;
 }
 
-std::string NewBasePath(const AreaLine& fields) {
+std::string NewBasePath(const AreaFields& fields) {
   const std::string& path = fields.path;
   if (IsAutoNamed(path)) {
     std::string dir = path.size() > 8 ? path.substr(0, path.size() - 8) : "";
@@ -479,4 +479,4 @@ int PreviewRenamePass(Preview* preview) {
   return textio::ReadAndClearFailure();
 }
 
-}  // namespace rename_pass
+}  // namespace pmovion

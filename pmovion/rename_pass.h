@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-namespace rename_pass {
+namespace pmovion {
 
 // The fields of a compacted echo area line.
-struct AreaLine {
+struct AreaFields {
   std::string tag;
   std::string path;       // the message base path, without extension
   std::string remainder;  // everything after the path, its leading blank too
@@ -20,7 +20,7 @@ struct AreaLine {
 // characters read "ECHOAREA" in any case, its first word is not
 // "EchoAreaDefaults", it has a tag and a path, and neither of them runs past
 // 255 characters; `area` then holds its fields.
-bool ParseAreaLine(const std::string& line, AreaLine* area);
+bool ParseAreaLine(const std::string& line, AreaFields* area);
 
 // The base name for an area tag: with Check1 set and Edit1 exactly one
 // character, every "." of the tag replaced by it; otherwise the tag.
@@ -29,7 +29,7 @@ std::string TagToBaseName(const std::string& tag);
 // The new base path of a selected area: the directory part of its path
 // followed by TagToBaseName(tag). Empty when the area is not selected (its
 // path is not auto-named and Check3 is clear).
-std::string NewBasePath(const AreaLine& area);
+std::string NewBasePath(const AreaFields& area);
 
 // True when an area with this tag may move its base to `newPath`: the base
 // name made from the tag is a plain name in its directory
@@ -91,6 +91,6 @@ struct Preview {
 // be read (or an empty SquishPath). Leaves the failure slot clear.
 int PreviewRenamePass(Preview* preview);
 
-}  // namespace rename_pass
+}  // namespace pmovion
 
 #endif  // ORVANE_PMOVION_RENAME_PASS_H

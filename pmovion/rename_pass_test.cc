@@ -14,7 +14,7 @@
 namespace {
 
 using fakefs::Op;
-using rename_pass::AreaLine;
+using pmovion::AreaFields;
 
 TEST(ParseAreaLine, FieldsOfACompactedLine) {
   const std::string longLinks = " -$" + std::string(1100, '1');
@@ -50,8 +50,8 @@ TEST(ParseAreaLine, FieldsOfACompactedLine) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.line.substr(0, 60));
-    AreaLine area;
-    ASSERT_EQ(row.area, rename_pass::ParseAreaLine(row.line, &area));
+    AreaFields area;
+    ASSERT_EQ(row.area, pmovion::ParseAreaLine(row.line, &area));
     if (!row.area) continue;
     EXPECT_EQ(row.tag, area.tag);
     EXPECT_EQ(row.path, area.path);
@@ -74,7 +74,7 @@ TEST(TagToBaseName, DotsReplacedOnlyByOneCharacter) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(std::string(row.check1 ? "set " : "clear ") + row.edit1);
     orvKernel::ResetPluginParams({.Edit1 = row.edit1, .Check1 = row.check1});
-    EXPECT_EQ(row.name, rename_pass::TagToBaseName("FIDO.SUPPORT.RU"));
+    EXPECT_EQ(row.name, pmovion::TagToBaseName("FIDO.SUPPORT.RU"));
   }
 }
 
@@ -106,8 +106,8 @@ TEST(NewBasePath, SelectionAndDirectoryPart) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.path);
     orvKernel::ResetPluginParams({.Check3 = row.check3});
-    EXPECT_EQ(row.newPath, rename_pass::NewBasePath(
-                               {.tag = "local.test", .path = row.path}));
+    EXPECT_EQ(row.newPath,
+              pmovion::NewBasePath({.tag = "local.test", .path = row.path}));
   }
 }
 
@@ -129,7 +129,7 @@ TEST(MayTakePath, PlainNamesThatFitTheLine) {
   orvKernel::ResetPluginParams();
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.tag.substr(0, 20));
-    EXPECT_EQ(row.may, rename_pass::MayTakePath(row.tag, dir + row.tag));
+    EXPECT_EQ(row.may, pmovion::MayTakePath(row.tag, dir + row.tag));
   }
 }
 
@@ -174,7 +174,7 @@ class RunRenamePassTest : public ::testing::Test {
 };
 
 TEST_F(RunRenamePassTest, RenamesAndKeepsTheBackup) {
-  rename_pass::RunRenamePass();
+  pmovion::RunRenamePass();
   EXPECT_EQ(0, textio::ReadAndClearFailure());
   EXPECT_EQ(
       "EchoArea FIDO.SUPPORT C:\\MAIL\\FIDO.SUPPORT -$\r\n"
@@ -208,7 +208,7 @@ TEST_F(RunRenamePassTest, TakenBackupNamesAreDrawnAgainAmongTheRest) {
     for (const std::string& taken : row.taken)
       fakefs::SetFile("C:\\NODE\\squish.cfg." + taken + ".bak", "older");
     fakefs::SetDraws(row.draws);
-    rename_pass::RunRenamePass();
+    pmovion::RunRenamePass();
     EXPECT_EQ(0, textio::ReadAndClearFailure());
     EXPECT_EQ(kConfig, fakefs::FileContents("C:\\NODE\\squish.cfg." +
                                             row.suffix + ".bak"));
@@ -223,7 +223,7 @@ TEST_F(RunRenamePassTest, EveryBackupNameTakenIsTheErrorExit) {
     fakefs::SetFile(
         "C:\\NODE\\squish.cfg." + plugins::BackupSuffixAt(position) + ".bak",
         "");
-  EXPECT_EXIT(rename_pass::RunRenamePass(), ::testing::ExitedWithCode(17), "");
+  EXPECT_EXIT(pmovion::RunRenamePass(), ::testing::ExitedWithCode(17), "");
 }
 
 TEST_F(RunRenamePassTest, FailureAtTheEndPutsEveryBaseBack) {
@@ -269,7 +269,7 @@ TEST_F(RunRenamePassTest, FailureAtTheEndPutsEveryBaseBack) {
     SCOPED_TRACE(row.what);
     SetUp();
     row.inject();
-    rename_pass::RunRenamePass();
+    pmovion::RunRenamePass();
     EXPECT_TRUE(textio::FailurePending());
     textio::ClearFailure();
     ExpectNothingChanged(row.journalStays, row.tempStays);
@@ -281,7 +281,7 @@ TEST_F(RunRenamePassTest, FailureAtTheEndPutsEveryBaseBack) {
 // the new names are second links until the configuration stands, and the
 // old names go only after it; at the end the journal goes.
 TEST_F(RunRenamePassTest, StepsComeInTheirSafeOrder) {
-  rename_pass::RunRenamePass();
+  pmovion::RunRenamePass();
   EXPECT_EQ(0, textio::ReadAndClearFailure());
   std::vector<std::string> steps;
   for (const std::string& entry : fakefs::Journal())
@@ -301,7 +301,7 @@ TEST_F(RunRenamePassTest, StepsComeInTheirSafeOrder) {
 
 TEST_F(RunRenamePassTest, UndoGoesNewestFirst) {
   fakefs::FailOn(Op::kReplace, kTemp, 5);
-  rename_pass::RunRenamePass();
+  pmovion::RunRenamePass();
   std::vector<std::string> undo;
   for (const std::string& entry : fakefs::Journal())
     if (entry.rfind("delete C:\\MAIL\\", 0) == 0) undo.push_back(entry);
@@ -326,7 +326,7 @@ TEST_F(RunRenamePassTest, JournalOfAStoppedRunIsMendedFirst) {
     journal += std::string("file\tC:\\MAIL\\AUTO0001") + ext +
                "\tC:\\MAIL\\FIDO.SUPPORT" + ext + "\r\n";
   fakefs::SetFile(kJournal, journal + "end\r\n");
-  rename_pass::RunRenamePass();
+  pmovion::RunRenamePass();
   EXPECT_EQ(0, textio::ReadAndClearFailure());
   EXPECT_EQ(
       "C:\\MAIL\\AUTO0001 -> FIDO.SUPPORT :Renamed 4 files\r\n"
@@ -346,7 +346,7 @@ TEST_F(RunRenamePassTest, FailedMendingChangesNothingMore) {
   fakefs::SetFile("C:\\MAIL\\X.sqd", "moved");
   fakefs::FailOn(Op::kDelete, "C:\\MAIL\\X.sqd", 5);
   fakefs::AddLink("C:\\MAIL\\AUTO0001.sqd", "C:\\MAIL\\X.sqd");
-  rename_pass::RunRenamePass();
+  pmovion::RunRenamePass();
   EXPECT_EQ(5, textio::ReadAndClearFailure());
   EXPECT_TRUE(fakefs::HasFile(kJournal));
   EXPECT_EQ(kConfig, fakefs::FileContents(kCfg));
@@ -360,7 +360,7 @@ TEST_F(RunRenamePassTest, FailedMendingChangesNothingMore) {
 // new configuration naming bases that are gone.
 TEST_F(RunRenamePassTest, DurabilityFailureAfterTheReplaceKeepsTheMoves) {
   fakefs::FailOn(Op::kSyncDirectory, kCfg, 5);
-  rename_pass::RunRenamePass();
+  pmovion::RunRenamePass();
   EXPECT_NE(0, textio::ReadAndClearFailure());
   EXPECT_EQ(kConfig, fakefs::FileContents(kBackup));
   EXPECT_TRUE(fakefs::HasFile("C:\\MAIL\\FIDO.SUPPORT.sqd"));
@@ -374,13 +374,13 @@ TEST_F(RunRenamePassTest, DurabilityFailureAfterTheReplaceKeepsTheMoves) {
 TEST_F(RunRenamePassTest, BaseThatCannotMoveIsFoundBeforeAnythingMoves) {
   fakefs::FailOn(Op::kCheckMovable, "C:\\MAIL\\AUTO0001.sqi",
                  fakefs::kReadOnly);
-  rename_pass::Preview preview;
-  ASSERT_EQ(0, rename_pass::PreviewRenamePass(&preview));
-  EXPECT_EQ(std::vector<rename_pass::Kept>{rename_pass::Kept::kUnmovable},
+  pmovion::Preview preview;
+  ASSERT_EQ(0, pmovion::PreviewRenamePass(&preview));
+  EXPECT_EQ(std::vector<pmovion::Kept>{pmovion::Kept::kUnmovable},
             preview.kept);
   EXPECT_STREQ("file held or read-only",
-               rename_pass::KeptText(rename_pass::Kept::kUnmovable));
-  rename_pass::RunRenamePass();
+               pmovion::KeptText(pmovion::Kept::kUnmovable));
+  pmovion::RunRenamePass();
   EXPECT_EQ(0, textio::ReadAndClearFailure());
   EXPECT_EQ(
       "EchoArea FIDO.SUPPORT C:\\MAIL\\AUTO0001 -$\r\n"
@@ -402,7 +402,7 @@ TEST_F(RunRenamePassTest, BaseThatCannotMoveIsFoundBeforeAnythingMoves) {
 TEST_F(RunRenamePassTest, FailedMoveLeavesThatAreaOnItsOldBase) {
   fakefs::FailOn(Op::kLink, "C:\\MAIL\\AUTO0001.sql", 13);
   fakefs::FailOn(Op::kMove, "C:\\MAIL\\AUTO0001.sql", 13);
-  rename_pass::RunRenamePass();
+  pmovion::RunRenamePass();
   EXPECT_EQ(0, textio::ReadAndClearFailure());
   EXPECT_EQ(
       "EchoArea FIDO.SUPPORT C:\\MAIL\\AUTO0001 -$\r\n"
@@ -428,7 +428,7 @@ TEST_F(RunRenamePassTest, NewPathLongerThanTheLineHoldsIsNotTaken) {
                             tooLong + " C:\\MAIL\\AUTO0004 -$\r\n");
   fakefs::SetFile("C:\\MAIL\\AUTO0003.sqd", "fits");
   fakefs::SetFile("C:\\MAIL\\AUTO0004.sqd", "too long");
-  rename_pass::RunRenamePass();
+  pmovion::RunRenamePass();
   EXPECT_EQ(0, textio::ReadAndClearFailure());
   EXPECT_EQ("EchoArea " + fits + " C:\\MAIL\\" + fits +
                 " -$\r\n"
@@ -478,7 +478,7 @@ TEST_F(RunRenamePassTest, OpeningFailuresEndWithTheirCodes) {
         {
           fakefs::ReportAtExit(
               [] { return fakefs::MarkerReport("Movionr.End"); });
-          rename_pass::RunRenamePass();
+          pmovion::RunRenamePass();
         },
         ::testing::ExitedWithCode(100), std::string("marker ") + row.code);
   }
@@ -494,8 +494,8 @@ TEST_F(RunRenamePassTest, PreviewIsTheRunWithoutTouchingAFile) {
   fakefs::SetFile("C:\\MAIL\\FIDO.OTHER.sqd", "taken");
   fakefs::SetFile(kCfg, kConfig + "EchoArea FIDO.OTHER C:\\MAIL\\AUTO0003\r\n");
   const auto before = fakefs::Files();
-  rename_pass::Preview preview;
-  ASSERT_EQ(0, rename_pass::PreviewRenamePass(&preview));
+  pmovion::Preview preview;
+  ASSERT_EQ(0, pmovion::PreviewRenamePass(&preview));
   EXPECT_EQ(before, fakefs::Files());
   EXPECT_EQ("", fakefs::ConsoleOutput());
   EXPECT_EQ(0, textio::ReadAndClearFailure());
@@ -516,7 +516,7 @@ TEST_F(RunRenamePassTest, PreviewIsTheRunWithoutTouchingAFile) {
   EXPECT_FALSE(preview.mendsFirst);
 
   // The run then does just that.
-  rename_pass::RunRenamePass();
+  pmovion::RunRenamePass();
   EXPECT_EQ(0, textio::ReadAndClearFailure());
   std::string console2;
   for (const std::string& line : console) console2 += line + "\r\n";
@@ -528,12 +528,12 @@ TEST_F(RunRenamePassTest, PreviewIsTheRunWithoutTouchingAFile) {
 // not be mended, and the run completes.
 TEST_F(RunRenamePassTest, ForeignFileUnderTheJournalNameMovesNoBase) {
   fakefs::SetFile(kJournal, "the sysop's notes");
-  rename_pass::Preview preview;
-  EXPECT_EQ(0, rename_pass::PreviewRenamePass(&preview));
+  pmovion::Preview preview;
+  EXPECT_EQ(0, pmovion::PreviewRenamePass(&preview));
   EXPECT_EQ(2u, preview.kept.size());
-  for (rename_pass::Kept why : preview.kept)
-    EXPECT_EQ(rename_pass::Kept::kJournalTaken, why);
-  rename_pass::RunRenamePass();
+  for (pmovion::Kept why : preview.kept)
+    EXPECT_EQ(pmovion::Kept::kJournalTaken, why);
+  pmovion::RunRenamePass();
   EXPECT_EQ(0, textio::ReadAndClearFailure());
   EXPECT_EQ("the sysop's notes", fakefs::FileContents(kJournal));
   EXPECT_EQ(
@@ -546,17 +546,17 @@ TEST_F(RunRenamePassTest, ForeignFileUnderTheJournalNameMovesNoBase) {
 TEST_F(RunRenamePassTest, PreviewOfAConfigurationThatCannotBeRead) {
   // A sysop's file under the journal's name is no journal to mend first.
   fakefs::SetFile(kJournal, "left by the sysop");
-  rename_pass::Preview preview;
-  EXPECT_EQ(0, rename_pass::PreviewRenamePass(&preview));
+  pmovion::Preview preview;
+  EXPECT_EQ(0, pmovion::PreviewRenamePass(&preview));
   EXPECT_FALSE(preview.mendsFirst);
   fakefs::SetFile(kJournal,
                   "Movionsmith journal 2\r\nconfig\tsquish.cfg\r\nend\r\n");
-  EXPECT_EQ(0, rename_pass::PreviewRenamePass(&preview));
+  EXPECT_EQ(0, pmovion::PreviewRenamePass(&preview));
   EXPECT_TRUE(preview.mendsFirst);
   orvKernel::ResetPluginParams({.SquishPath = "C:\\NODE\\none.cfg"}, "Movionr");
-  EXPECT_NE(0, rename_pass::PreviewRenamePass(&preview));
+  EXPECT_NE(0, pmovion::PreviewRenamePass(&preview));
   orvKernel::ResetPluginParams({}, "Movionr");
-  EXPECT_NE(0, rename_pass::PreviewRenamePass(&preview));
+  EXPECT_NE(0, pmovion::PreviewRenamePass(&preview));
   EXPECT_FALSE(textio::FailurePending());
 }
 

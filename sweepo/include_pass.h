@@ -9,13 +9,18 @@
 #include <string>
 #include <string_view>
 
+#include "kernel/folded_index.h"
+#include "kernel/orvKernel.h"
+#include "kernel/safe_edit.h"
+#include "kernel/textio.h"
+
 namespace sweepo {
 
 // True when the Squish configuration line, untrimmed, begins with one of
 // ECHOAREA, NETAREA, BADAREA, DUPEAREA, NETMAILINBOUND, NETMAILOUTBOUND,
 // NETMAILAREA or LOCALAREA in any case of a-z; a longer first word
 // (EchoAreas) counts too.
-bool IsAreaLine(std::string_view line);
+bool DefinesArea(std::string_view line);
 
 // True when the configuration line takes areas from another file: its
 // first word, from the line's first character, is INCLUDE or AREASBBS in
@@ -25,11 +30,7 @@ bool NamesAnotherFile(std::string_view line);
 // The area name of an area line, a-z folded: its second word (the first
 // word and the blanks after it skipped, up to the next blank; empty when
 // nothing follows).
-std::string AreaLineName(std::string_view line);
-
-// True when the line is an area line whose area name is `name` with a-z
-// folded on both sides.
-bool AreaLineNames(std::string_view line, std::string_view name);
+std::string AreaName(std::string_view line);
 
 // True when the trimmed include line begins with AREADEF in any case of a-z
 // (AREADEFS too).
@@ -46,6 +47,18 @@ std::string AreaDefName(std::string_view tail);
 // that counters that wrapped apart can give a negative D.
 std::string SummaryLine(std::uint16_t total, std::uint16_t kept);
 
+// One run of sweepo: its two files, what it read of the configuration and
+// what it counted.
+struct Sweep {
+  textio::TextFile config;          // the tosser's configuration, only read
+  safe_edit::Edit include;          // the GoldED area include file and its copy
+  std::string backupPath;           // settled once the include file is locked
+  folded_index::FoldedIndex areas;  // the configuration's area names, a-z
+                                    // folded, the empty name too
+  std::uint16_t total = 0;          // AREADEF lines met, modulo 65536
+  std::uint16_t kept = 0;           // AREADEF lines found and written
+};
+
 // Opens the Squish configuration (SquishPath) for reading and the include
 // file (Edit1) for a safe edit, sets the counters to 0 and reads the
 // configuration's area names (ReadSquishAreas). Does not return, but
@@ -54,36 +67,29 @@ std::string SummaryLine(std::uint16_t total, std::uint16_t kept);
 // and with "04" when the include file cannot be opened or must be left
 // alone, or the configuration takes areas from another file. Then settles
 // the backup name: the error exit when every name is taken.
-void OpenInputs();
+void OpenInputs(Sweep& sweep, const orvKernel::Params& params);
 
 // Reads the open Squish configuration to its end and keeps the area name of
 // every area line, the empty name too. A read failure is the error exit,
 // and a line that names another file FinishPlugin("04"), both before the
 // include file is touched.
-void ReadSquishAreas();
+void ReadSquishAreas(Sweep& sweep);
 
 // Cleans the open include file into the temporary file, prints one
 // "Processing " line per AREADEF line, and puts the cleaned file under
 // Edit1 with the previous one kept as backup. Every failure ends the
 // process with the error exit.
-void CleanIncludeFile();
+void CleanIncludeFile(Sweep& sweep);
 
 // True when the Squish configuration has an area line whose area name
 // equals `name`, a-z folded: a look-up among the names ReadSquishAreas
 // kept.
-bool FindSquishArea(std::string_view name);
-
-// AREADEF lines met, and those kept, modulo 65536.
-std::uint16_t AreaDefTotal();
-std::uint16_t AreaDefKept();
+bool FindSquishArea(const Sweep& sweep, std::string_view name);
 
 // The own work of the run after its parameters are read: OpenInputs,
 // CleanIncludeFile, the pause with the summary when Check1 is set, the
 // unchecked close of the Squish configuration, and FinishPlugin("00").
 [[noreturn]] void RunSweep();
-
-// Forgets the open files and the counters, for tests.
-void ResetIncludePass();
 
 }  // namespace sweepo
 

@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "kernel/orvKernel.h"
 #include "kernel/plugins.h"
@@ -18,7 +22,7 @@ namespace {
 
 using fakefs::Op;
 
-TEST(IsAreaLine, KeywordAtTheVeryStartInAnyCase) {
+TEST(DefinesArea, KeywordAtTheVeryStartInAnyCase) {
   struct Row {
     const char* line;
     bool area;
@@ -59,11 +63,22 @@ TEST(IsAreaLine, KeywordAtTheVeryStartInAnyCase) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.line);
-    EXPECT_EQ(row.area, sweepo::IsAreaLine(row.line));
+    EXPECT_EQ(row.area, sweepo::DefinesArea(row.line));
   }
 }
 
-TEST(AreaLineNames, SecondWordWithAToZFolded) {
+// Reads a one-line configuration the way a run does and looks `name` up
+// among the areas it defines.
+bool ConfigurationDefines(const std::string& line, const std::string& name) {
+  fakefs::Reset();
+  fakefs::SetFile("squish.cfg", line + "\n");
+  sweepo::Sweep sweep;
+  textio::OpenForReading(sweep.config, "squish.cfg", textio::kChecked);
+  sweepo::ReadSquishAreas(sweep);
+  return sweepo::FindSquishArea(sweep, name);
+}
+
+TEST(FindSquishArea, SecondWordOfAnAreaLineWithAToZFolded) {
   struct Row {
     const char* line;
     const char* name;
@@ -95,7 +110,7 @@ TEST(AreaLineNames, SecondWordWithAToZFolded) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(std::string(row.line) + " / " + row.name);
-    EXPECT_EQ(row.names, sweepo::AreaLineNames(row.line, row.name));
+    EXPECT_EQ(row.names, ConfigurationDefines(row.line, row.name));
   }
 }
 
@@ -193,7 +208,7 @@ class IncludePassTest : public ::testing::Test {
   void SetUp() override {
     fakefs::Reset();
     textio::ClearFailure();
-    sweepo::ResetIncludePass();
+    sweep = std::make_unique<sweepo::Sweep>();
     orvKernel::Params params;
     params.Edit1 = kInclude;
     params.SquishPath = kSquish;
@@ -204,6 +219,9 @@ class IncludePassTest : public ::testing::Test {
     fakefs::SetFile(kSquish, squish);
     fakefs::SetFile(kInclude, include);
   }
+  void OpenInputs() { sweepo::OpenInputs(*sweep, orvKernel::PluginParams()); }
+  void CleanIncludeFile() { sweepo::CleanIncludeFile(*sweep); }
+  std::unique_ptr<sweepo::Sweep> sweep;
   // Whether the include file holds `expected`, and whether a backup exists.
   static std::string IncludeState(const std::string& expected) {
     bool same = fakefs::FileContents(kInclude) == expected;
@@ -260,12 +278,12 @@ TEST_F(IncludePassTest, CleansTheIncludeFile) {
     SCOPED_TRACE(row.what);
     SetUp();
     Disk(row.squish, row.include);
-    sweepo::OpenInputs();
-    sweepo::CleanIncludeFile();
+    OpenInputs();
+    CleanIncludeFile();
     EXPECT_EQ(0, textio::ReadAndClearFailure());
     EXPECT_EQ(row.console, fakefs::ConsoleOutput());
-    EXPECT_EQ(row.total, sweepo::AreaDefTotal());
-    EXPECT_EQ(row.kept, sweepo::AreaDefKept());
+    EXPECT_EQ(row.total, sweep->total);
+    EXPECT_EQ(row.kept, sweep->kept);
     std::map<std::string, std::string> left = {
         {kBackup, row.include}, {kInclude, row.cleaned}, {kSquish, row.squish}};
     // The backup is a second name of the old file, and the cleaned copy
@@ -312,14 +330,14 @@ TEST(NamesAnotherFile, IncludeAndAreasBbsFromTheFirstCharacter) {
 TEST_F(IncludePassTest, AreasFromAnotherFileLeaveTheIncludeFileAlone) {
   Disk("EchoArea A x\nAreasBBS C:\\SQUISH\\AREAS.BBS\n",
        "AREADEF A x\nAREADEF B y\n");
-  const auto run = [] {
+  const auto run = [this] {
     fakefs::ReportAtExit([] {
       std::string changes;
       for (const std::string& change : fakefs::Journal())
         changes += change + ";";
       return fakefs::MarkerReport(kMarker) + ", changes: " + changes;
     });
-    sweepo::OpenInputs();
+    OpenInputs();
   };
   // Nothing but the marker is made.
   EXPECT_EXIT(run(), ::testing::ExitedWithCode(100),
@@ -331,10 +349,10 @@ TEST_F(IncludePassTest, CountersWrapAt65536) {
   std::string include = "AREADEF A 1\nAREADEF A 2\n";
   for (int i = 0; i < 65535; ++i) include += "AREADEF B\n";
   Disk("EchoArea A x\n", include);
-  sweepo::OpenInputs();
-  sweepo::CleanIncludeFile();
-  EXPECT_EQ(1, sweepo::AreaDefTotal());
-  EXPECT_EQ(2, sweepo::AreaDefKept());
+  OpenInputs();
+  CleanIncludeFile();
+  EXPECT_EQ(1, sweep->total);
+  EXPECT_EQ(2, sweep->kept);
   EXPECT_EQ("AREADEF A 1\r\nAREADEF A 2\r\n", fakefs::FileContents(kInclude));
 }
 
@@ -342,12 +360,12 @@ TEST_F(IncludePassTest, CountersWrapAt65536) {
 // include file's place.
 TEST_F(IncludePassTest, FailedSyncLeavesTheIncludeFile) {
   Disk("EchoArea A x\n", "AREADEF A x\n");
-  sweepo::OpenInputs();
+  OpenInputs();
   fakefs::FailOn(Op::kSync, kTemp, 5);
   EXPECT_EXIT(
       {
         fakefs::ReportAtExit([] { return IncludeState("AREADEF A x\n"); });
-        sweepo::CleanIncludeFile();
+        CleanIncludeFile();
       },
       ::testing::ExitedWithCode(5), "include as expected, no backup");
 }
@@ -367,13 +385,13 @@ TEST_F(IncludePassTest, FailedWritePrintsTheLinesBeforeIt) {
     if (i <= 1025) console += "Processing " + std::string(tag) + "\r\n";
   }
   Disk(squish, include);
-  sweepo::OpenInputs();
+  OpenInputs();
   fakefs::FailOn(Op::kWrite, kTemp, 28);
   EXPECT_EXIT(
       {
         fakefs::ReportAtExit(
             [] { return "console [" + fakefs::ConsoleOutput() + "]"; });
-        sweepo::CleanIncludeFile();
+        CleanIncludeFile();
       },
       ::testing::ExitedWithCode(28),
       "console \\[" + console + "Runtime error 28: write");
@@ -390,8 +408,8 @@ TEST_F(IncludePassTest, FailedReadLeavesTheIncludeFile) {
           return IncludeState("AREADEF A x\nAREADEF B x\n") + ", console [" +
                  fakefs::ConsoleOutput() + "]";
         });
-        sweepo::OpenInputs();
-        sweepo::CleanIncludeFile();
+        OpenInputs();
+        CleanIncludeFile();
       },
       ::testing::ExitedWithCode(5),
       "include as expected, no backup, console \\[Runtime error 5");
