@@ -103,7 +103,7 @@ TEST_F(ReadDescriptionListTest, FailedReadStaysPending) {
 }
 
 TEST_F(ReadDescriptionListTest, MissingFileEndsTheRunWith05) {
-  orvKernel::ResetPluginParams({}, "Blurbor");
+  orvKernel::SetPluginParams({}, "Blurbor");
   EXPECT_EXIT(
       {
         fakefs::ReportAtExit(

@@ -56,7 +56,7 @@ class DescriptionPassTest : public ::testing::Test {
     textio::ClearFailure();
     orvKernel::Params params;
     params.SquishPath = kConfig;
-    orvKernel::ResetPluginParams(params, "Blurbor");
+    orvKernel::SetPluginParams(params, "Blurbor");
     fakefs::SetFile(kConfig, kOld);
     fakefs::SetFile("blurbor.dsc", "NET.TALK General talk\r\n");
   }

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   fakefs::Reset();
   textio::ClearFailure();
-  cfgfile::ResetKeywordFile();
+  cfgfile::DropKeywordFile();
   fakefs::SetFile(kFileName, std::string(file));
   Require(cfgfile::OpenKeywordFile(kFileName), "an existing file opens");
 

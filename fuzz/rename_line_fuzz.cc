@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   params.Check3 = (data[0] & 2) != 0;
   const char edit = static_cast<char>(data[1]);
   if (!fuzz::Blank(edit)) params.Edit1.assign((data[0] & 4) != 0 ? 2 : 1, edit);
-  orvKernel::ResetPluginParams(params);
+  orvKernel::SetPluginParams(params);
   for (const std::string& line :
        fuzz::SplitAtLf(fuzz::Bytes(data + 2, size - 2)))
     CheckLine(line, params);

@@ -115,7 +115,7 @@ bool ParseInteger(const std::string& text, std::int32_t* value) {
   return true;
 }
 
-void ResetKeywordFile() {
+void DropKeywordFile() {
   if (keywordFile.handle != platform::kNoHandle)
     platform::Close(keywordFile.handle);
   isOpen = false;

@@ -32,8 +32,10 @@ std::int32_t ReadKeyInteger(const std::string& key);
 // pattern). False, leaving *value alone, for anything else or out of range.
 bool ParseInteger(const std::string& text, std::int32_t* value);
 
-// Forgets the open keyword file without closing it, for tests.
-void ResetKeywordFile();
+// Closes any open keyword file without the checks of CloseKeywordFile and
+// starts the reader afresh, so that a test or a fuzz input begins from
+// nothing whatever the one before it left open.
+void DropKeywordFile();
 
 }  // namespace cfgfile
 

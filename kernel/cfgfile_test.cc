@@ -59,9 +59,9 @@ class KeywordFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     textio::ClearFailure();
-    cfgfile::ResetKeywordFile();
+    cfgfile::DropKeywordFile();
   }
-  void TearDown() override { cfgfile::ResetKeywordFile(); }
+  void TearDown() override { cfgfile::DropKeywordFile(); }
   ScopedTempDir dir_;
 };
 

@@ -18,7 +18,7 @@ std::string stem;  // the running plug-in's file name stem
 
 const Params& PluginParams() { return params; }
 
-void ResetPluginParams(const Params& values, const std::string& pluginStem) {
+void SetPluginParams(const Params& values, const std::string& pluginStem) {
   params = values;
   stem = pluginStem;
 }

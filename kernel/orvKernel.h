@@ -47,10 +47,10 @@ bool StoreParam(Params& params, const std::string& key,
 // The parameters as ReadPluginParams left them.
 const Params& PluginParams();
 
-// Sets the parameters (empty by default) and the plug-in's file name stem,
-// for tests.
-void ResetPluginParams(const Params& params = Params(),
-                       const std::string& stem = std::string());
+// Sets the parameters (empty by default) and the plug-in's file name stem
+// as a parameter file would, so that a test runs a pass without one.
+void SetPluginParams(const Params& params = Params(),
+                     const std::string& stem = std::string());
 
 // The run's first steps: deletes the stale marker, prints the banner, ends
 // with exit code 0 and the "Run Orvane, then" line unless the first argument

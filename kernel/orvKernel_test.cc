@@ -28,7 +28,7 @@ class PluginParamsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     textio::ClearFailure();
-    orvKernel::ResetPluginParams({}, "Blurbor");
+    orvKernel::SetPluginParams({}, "Blurbor");
   }
   ScopedTempDir dir_;
 };

@@ -85,7 +85,7 @@ void TakeOverParams(const Job& job) {
   orvKernel::Params params;
   for (const auto& [key, value] : job.params)
     orvKernel::StoreParam(params, key, value);
-  orvKernel::ResetPluginParams(params, job.plugin->stem);
+  orvKernel::SetPluginParams(params, job.plugin->stem);
 }
 
 void Complain(const std::string& message) {

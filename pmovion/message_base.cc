@@ -28,17 +28,15 @@ bool IsPortName(const std::string& stem) {
          digit == 0xB3;
 }
 
-char Folded(char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-  return c == '/' ? '\\' : c;
-}
+// One byte as FoldedName folds it: a-z as A-Z, '/' as '\\'.
+char FoldedByte(char c) { return c == '/' ? '\\' : sys_utils::UpperAscii(c); }
 
 // Orders names as their FoldedName would order them, without folded copies.
 bool FoldedLess(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < common; ++i) {
-    const auto x = static_cast<unsigned char>(Folded(a[i]));
-    const auto y = static_cast<unsigned char>(Folded(b[i]));
+    const auto x = static_cast<unsigned char>(FoldedByte(a[i]));
+    const auto y = static_cast<unsigned char>(FoldedByte(b[i]));
     if (x != y) return x < y;
   }
   return a.size() < b.size();
@@ -89,10 +87,7 @@ const char* const kExtensions[4] = {".sqd", ".sqi", ".sql", ".sqp"};
 
 std::string FoldedName(const std::string& path) {
   std::string folded = path;
-  for (char& c : folded) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c == '/') c = '\\';
-  }
+  for (char& c : folded) c = FoldedByte(c);
   return folded;
 }
 

@@ -66,16 +66,6 @@ struct RenamePass {
   bool whole = true;         // no base was left split
 };
 
-// The end of the word that starts at or after `from` (past its blanks), and
-// its start in *start.
-std::size_t WordEnd(const std::string& text, std::size_t from,
-                    std::size_t* start) {
-  while (from < text.size() && sys_utils::IsBlank(text[from])) ++from;
-  *start = from;
-  while (from < text.size() && !sys_utils::IsBlank(text[from])) ++from;
-  return from;
-}
-
 bool IsAutoNamed(const std::string& path) {
   std::size_t start = path.size() > 8 ? path.size() - 8 : 0;
   return sys_utils::UpperCase(path.substr(start, 4)) == "AUTO";
@@ -384,10 +374,10 @@ bool ParseAreaLine(const std::string& text, AreaFields* fields) {
   const std::string keyword = line_path::FirstWord(text);
   // fidoconfig's defaults for the areas that follow, not an area.
   if (sys_utils::UpperCase(keyword) == "ECHOAREADEFAULTS") return false;
-  std::size_t tagStart = 0;
-  std::size_t pathStart = 0;
-  const std::size_t tagEnd = WordEnd(text, keyword.size(), &tagStart);
-  const std::size_t pathEnd = WordEnd(text, tagEnd, &pathStart);
+  const std::size_t tagStart = sys_utils::SkipBlanks(text, keyword.size());
+  const std::size_t tagEnd = sys_utils::SkipWord(text, tagStart);
+  const std::size_t pathStart = sys_utils::SkipBlanks(text, tagEnd);
+  const std::size_t pathEnd = sys_utils::SkipWord(text, pathStart);
   if (tagEnd == tagStart || pathEnd == pathStart) return false;
   // A word longer than its field would be cut, and the line rebuilt from
   // the pieces would name neither the old base nor the new one.

@@ -73,7 +73,7 @@ TEST(TagToBaseName, DotsReplacedOnlyByOneCharacter) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(std::string(row.check1 ? "set " : "clear ") + row.edit1);
-    orvKernel::ResetPluginParams({.Edit1 = row.edit1, .Check1 = row.check1});
+    orvKernel::SetPluginParams({.Edit1 = row.edit1, .Check1 = row.check1});
     EXPECT_EQ(row.name, pmovion::TagToBaseName("FIDO.SUPPORT.RU"));
   }
 }
@@ -105,7 +105,7 @@ TEST(NewBasePath, SelectionAndDirectoryPart) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.path);
-    orvKernel::ResetPluginParams({.Check3 = row.check3});
+    orvKernel::SetPluginParams({.Check3 = row.check3});
     EXPECT_EQ(row.newPath,
               pmovion::NewBasePath({.tag = "local.test", .path = row.path}));
   }
@@ -126,7 +126,7 @@ TEST(MayTakePath, PlainNamesThatFitTheLine) {
       {"..", false},        // would leave its directory
       {"NUL.AREA", false},  // a device
   };
-  orvKernel::ResetPluginParams();
+  orvKernel::SetPluginParams();
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.tag.substr(0, 20));
     EXPECT_EQ(row.may, pmovion::MayTakePath(row.tag, dir + row.tag));
@@ -149,7 +149,7 @@ class RunRenamePassTest : public ::testing::Test {
   void SetUp() override {
     fakefs::Reset();
     textio::ClearFailure();
-    orvKernel::ResetPluginParams({.SquishPath = kCfg}, "Movionr");
+    orvKernel::SetPluginParams({.SquishPath = kCfg}, "Movionr");
     fakefs::SetDraws({6});  // position 7: suffix "7"
     fakefs::SetFile(kCfg, kConfig);
     for (const char* ext : kExts)
@@ -472,7 +472,7 @@ TEST_F(RunRenamePassTest, OpeningFailuresEndWithTheirCodes) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
     SetUp();
-    orvKernel::ResetPluginParams({.SquishPath = row.squishPath}, "Movionr");
+    orvKernel::SetPluginParams({.SquishPath = row.squishPath}, "Movionr");
     row.inject();
     EXPECT_EXIT(
         {
@@ -553,9 +553,9 @@ TEST_F(RunRenamePassTest, PreviewOfAConfigurationThatCannotBeRead) {
                   "Movionsmith journal 2\r\nconfig\tsquish.cfg\r\nend\r\n");
   EXPECT_EQ(0, pmovion::PreviewRenamePass(&preview));
   EXPECT_TRUE(preview.mendsFirst);
-  orvKernel::ResetPluginParams({.SquishPath = "C:\\NODE\\none.cfg"}, "Movionr");
+  orvKernel::SetPluginParams({.SquishPath = "C:\\NODE\\none.cfg"}, "Movionr");
   EXPECT_NE(0, pmovion::PreviewRenamePass(&preview));
-  orvKernel::ResetPluginParams({}, "Movionr");
+  orvKernel::SetPluginParams({}, "Movionr");
   EXPECT_NE(0, pmovion::PreviewRenamePass(&preview));
   EXPECT_FALSE(textio::FailurePending());
 }

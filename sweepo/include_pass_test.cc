@@ -212,7 +212,7 @@ class IncludePassTest : public ::testing::Test {
     orvKernel::Params params;
     params.Edit1 = kInclude;
     params.SquishPath = kSquish;
-    orvKernel::ResetPluginParams(params, "Sweepor");
+    orvKernel::SetPluginParams(params, "Sweepor");
     fakefs::SetDraws({6});  // suffix "7"
   }
   void Disk(const std::string& squish, const std::string& include) {
