@@ -327,7 +327,7 @@ bool IsAreaLine(const std::string& compacted) {
 TEST(BlurboRun, RealConfigurationsKeepEveryLine) {
   const std::filesystem::path data = ORVANE_REALDATA_DIR;
   if (!std::filesystem::is_directory(data / "squish"))
-    GTEST_SKIP() << "no real data at " << data;
+    GTEST_SKIP() << e2e::NoRealData(data.string());
   std::ifstream listFile(data / "echolist" / "vision3-fidonet.na",
                          std::ios::binary);
   std::stringstream list;

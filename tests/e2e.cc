@@ -344,4 +344,9 @@ std::string ReplaceAll(std::string text, const std::string& from,
   return text;
 }
 
+std::string NoRealData(const std::string& where) {
+  return "no real data at " + where +
+         "; point the build at a copy with cmake -DORVANE_REALDATA_DIR=<dir>";
+}
+
 }  // namespace e2e

@@ -143,6 +143,10 @@ std::string BannerLine(const std::string& banner);
 std::string ReplaceAll(std::string text, const std::string& from,
                        const std::string& to);
 
+// The reason a case that reads real nodes' files skips where `where` is
+// missing: it names the build setting that points at them.
+std::string NoRealData(const std::string& where);
+
 }  // namespace e2e
 
 #endif  // ORVANE_TESTS_E2E_H

@@ -673,7 +673,7 @@ TEST(Pmovion, RealConfiguration) {
   const std::string source =
       std::string(ORVANE_REALDATA_DIR) + "/squish/partoss-doc-squish.cfg";
   std::ifstream in(source, std::ios::binary);
-  if (!in) GTEST_SKIP() << "no real data at " << source;
+  if (!in) GTEST_SKIP() << e2e::NoRealData(source);
   std::string original((std::istreambuf_iterator<char>(in)),
                        std::istreambuf_iterator<char>());
   e2e::Scratch node;

@@ -392,7 +392,7 @@ TEST(Sweepo, RealGoldedFilesAgainstRealConfigurations) {
   std::vector<std::string> golded = FilesIn(RealData() + "/golded");
   std::vector<std::string> squish = FilesIn(RealData() + "/squish");
   if (golded.empty() || squish.empty())
-    GTEST_SKIP() << "no real data in " << RealData();
+    GTEST_SKIP() << e2e::NoRealData(RealData());
   for (const std::string& includePath : golded) {
     for (const std::string& squishPath : squish) {
       SCOPED_TRACE(includePath + " against " + squishPath);
@@ -447,7 +447,7 @@ TEST(Sweepo, RealPointAreasByHand) {
   };
   const std::string include =
       ReadFile(RealData() + "/golded/djv98-fidoip-golded.cfg");
-  if (include.empty()) GTEST_SKIP() << "no real data in " << RealData();
+  if (include.empty()) GTEST_SKIP() << e2e::NoRealData(RealData());
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.squish);
     e2e::Scratch node;
