@@ -146,8 +146,8 @@ void CheckLine(std::string line, const orvKernel::Params& params) {
   const bool safe = pmovion::message_base::IsSafeBaseName(base);
   Require(safe == PlainNameRef(base), "a safe base name is a plain name");
   if (safe)
-    Require(pmovion::message_base::DirectoryPart(newPath) ==
-                pmovion::message_base::DirectoryPart(dir + "x"),
+    Require(line_path::DirectoryPrefix(newPath) ==
+                line_path::DirectoryPrefix(dir + "x"),
             "a safe base stays in its directory");
   const bool may = pmovion::MayTakePath(area.tag, newPath);
   Require(may == (safe && newPath.size() <= 254),

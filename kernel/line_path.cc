@@ -113,4 +113,23 @@ std::string SiblingPath(const std::string& path, const std::string& name) {
   return ExtractDir(path) + "\\" + name;
 }
 
+std::string DirectoryPrefix(const std::string& path) {
+  const std::size_t slash = LastSeparator(path);
+  if (slash != std::string::npos) return path.substr(0, slash + 1);
+  const bool drive = path.size() >= 2 && path[1] == ':' &&
+                     ((path[0] >= 'A' && path[0] <= 'Z') ||
+                      (path[0] >= 'a' && path[0] <= 'z'));
+  return drive ? path.substr(0, 2) : std::string();
+}
+
+std::string FileName(const std::string& path) {
+  const std::size_t slash = LastSeparator(path);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (!dir.empty() && IsSeparator(dir.back())) return dir + name;
+  return dir + "\\" + name;
+}
+
 }  // namespace line_path

@@ -1,6 +1,15 @@
 // The line and path helpers that every pass over a configuration uses: the
 // exact rules for compacting blanks, taking a line's first word and cutting
-// a path into its directory.
+// a path into its directory and file name.
+//
+// The path helpers, told apart:
+//   ExtractDir      the directory as a configuration tool names it
+//                   (C:\NODE, and C:\ for a drive's root)
+//   DirectoryPrefix the part before the file name, separator kept, so that
+//                   DirectoryPrefix(p) + FileName(p) == p where p has one
+//   FileName        the part after the last separator
+//   SiblingPath     another file in the directory of a file
+//   JoinPath        a file in a directory
 #ifndef ORVANE_KERNEL_LINE_PATH_H
 #define ORVANE_KERNEL_LINE_PATH_H
 
@@ -27,6 +36,19 @@ std::string ExtractDir(const std::string& path);
 // backslash and the name, joined as they stand (C:\ gives C:\\name); just
 // the name, in the current directory, when the path has no separator.
 std::string SiblingPath(const std::string& path, const std::string& name);
+
+// Everything up to and including the path's last separator; the drive
+// ("C:") of a drive-relative name, whose directory is that drive's current
+// one; empty when there is neither.
+std::string DirectoryPrefix(const std::string& path);
+
+// The part after the last separator; the whole path when it has none, a
+// drive-relative "C:name" included, as SiblingPath takes it.
+std::string FileName(const std::string& path);
+
+// The file `name` in the directory `dir`: a backslash between them unless
+// `dir` ends in a separator already.
+std::string JoinPath(const std::string& dir, const std::string& name);
 
 }  // namespace line_path
 

@@ -129,4 +129,39 @@ TEST(SiblingPath, FilesBesideAPath) {
   }
 }
 
+// Show that a path with a separator splits into a prefix and a file name
+// that join back to it, and how JoinPath puts a separator between a directory
+// and a name.
+TEST(DirectoryPrefix, SplitsAPathThatJoinsBack) {
+  struct Row {
+    const char* path;
+    const char* prefix;
+    const char* name;
+  };
+  const Row kRows[] = {
+      {"C:\\MAIL\\AUTO0001", "C:\\MAIL\\", "AUTO0001"},
+      {"mail/AUTO0001", "mail/", "AUTO0001"},
+      {"AUTO0001", "", "AUTO0001"},
+      {"\\AUTO0001", "\\", "AUTO0001"},
+      {"C:\\NODE\\", "C:\\NODE\\", ""},
+      {"1:x", "", "1:x"},  // no drive letter
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.path);
+    EXPECT_EQ(row.prefix, line_path::DirectoryPrefix(row.path));
+    EXPECT_EQ(row.name, line_path::FileName(row.path));
+    EXPECT_EQ(row.path, line_path::DirectoryPrefix(row.path) +
+                            line_path::FileName(row.path));
+  }
+  // A drive-relative name lies in that drive's current directory, which
+  // is what a base directory is listed by; as a file beside others it has
+  // no separator, so its name is the whole of it.
+  EXPECT_EQ("C:", line_path::DirectoryPrefix("C:AUTO0001"));
+  EXPECT_EQ("C:AUTO0001", line_path::FileName("C:AUTO0001"));
+  EXPECT_EQ("C:\\NODE\\x", line_path::JoinPath("C:\\NODE", "x"));
+  EXPECT_EQ("C:\\NODE\\x", line_path::JoinPath("C:\\NODE\\", "x"));
+  EXPECT_EQ("/srv/x", line_path::JoinPath("/srv/", "x"));
+  EXPECT_EQ("\\x", line_path::JoinPath("", "x"));
+}
+
 }  // namespace

@@ -25,8 +25,9 @@ std::uint32_t ForeignNames(const Edit& edit) {
          ++position) {
       platform::FileInfo info;
       if (platform::InspectPath(
-              Beside(edit, plugins::BackupNameAt(plugin, position)), &info) ==
-              0 &&
+              line_path::SiblingPath(edit.target,
+                                     plugins::BackupNameAt(plugin, position)),
+              &info) == 0 &&
           platform::SameFile(info, edit.original))
         --names;
     }
@@ -140,8 +141,8 @@ std::string SettleBackupName(const Edit& edit, const plugins::Plugin& plugin) {
     if (int error = platform::RandomBelow(
             static_cast<std::uint32_t>(untried.size()), &draw))
       textio::ErrorExit(error, "draw", "the backup suffix");
-    const std::string name =
-        Beside(edit, plugins::BackupNameAt(plugin, untried[draw]));
+    const std::string name = line_path::SiblingPath(
+        edit.target, plugins::BackupNameAt(plugin, untried[draw]));
     platform::FileInfo standing;
     // A name that cannot be looked at may well be taken.
     if (platform::IsMissing(platform::InspectPath(name, &standing)))
@@ -149,10 +150,6 @@ std::string SettleBackupName(const Edit& edit, const plugins::Plugin& plugin) {
     untried.erase(untried.begin() + draw);
   }
   textio::ErrorExit(platform::NameTakenError(), "keep backup of", edit.target);
-}
-
-std::string Beside(const Edit& edit, const std::string& name) {
-  return line_path::SiblingPath(edit.target, name);
 }
 
 Outcome Open(Edit& edit, const std::string& path) {
@@ -200,7 +197,7 @@ Outcome Open(Edit& edit, const std::string& path) {
 
 Outcome CreateTemporary(Edit& edit, const std::string& name,
                         textio::Check check) {
-  edit.tempPath = Beside(edit, name);
+  edit.tempPath = line_path::SiblingPath(edit.target, name);
   platform::FileInfo standing;
   // The temporary name is the target's own: removing it would remove the
   // very file being edited.

@@ -43,9 +43,6 @@ struct Edit {
 // source; a failure already pending stays pending.
 std::string SettleBackupName(const Edit& edit, const plugins::Plugin& plugin);
 
-// The file `name` beside the file being edited.
-std::string Beside(const Edit& edit, const std::string& name);
-
 // Follows the links of `path`, locks the target's directory against other
 // runs (waiting up to kLockWaitSeconds) and opens the target for reading at
 // its first line. kNotOpened when the file cannot be opened (missing, not

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "kernel/line_path.h"
 #include "kernel/platform.h"
 #include "orvrun/node_files.h"
 
@@ -23,7 +24,7 @@ std::vector<std::string> BackupsBeside(const plugins::Plugin& plugin,
   std::vector<std::string> standing;
   for (int position = 1; position <= plugins::kBackupPositions; ++position) {
     const std::string path =
-        Beside(file, plugins::BackupNameAt(plugin, position));
+        line_path::SiblingPath(file, plugins::BackupNameAt(plugin, position));
     if (Stands(path)) standing.push_back(path);
   }
   return standing;
@@ -31,7 +32,8 @@ std::vector<std::string> BackupsBeside(const plugins::Plugin& plugin,
 
 std::string BackupPattern(const plugins::Plugin& plugin,
                           const std::string& file) {
-  return NativeForm(Beside(file, std::string(plugin.backupStem) + "<c>.bak"));
+  return NativeForm(
+      line_path::SiblingPath(file, std::string(plugin.backupStem) + "<c>.bak"));
 }
 
 std::vector<std::string> PruneBackups(const plugins::Plugin& plugin,
@@ -42,7 +44,7 @@ std::vector<std::string> PruneBackups(const plugins::Plugin& plugin,
   std::vector<Candidate> candidates;
   for (int position = 1; position <= plugins::kBackupPositions; ++position) {
     const std::string path =
-        Beside(file, plugins::BackupNameAt(plugin, position));
+        line_path::SiblingPath(file, plugins::BackupNameAt(plugin, position));
     platform::FileInfo info;
     if (platform::InspectPath(path, &info) != 0 || !info.regular) continue;
     // The file being edited under a backup's name is no old copy of it.

@@ -11,7 +11,7 @@ namespace orvrun {
 namespace {
 
 // The directory of the running program.
-std::string OwnDirectory() {
+std::string ExecutableDirectory() {
   const std::string self = platform::ExecutablePath();
   const std::size_t cut = self.find_last_of("\\/");
   return cut == std::string::npos ? "." : self.substr(0, cut);
@@ -23,7 +23,7 @@ std::string OwnDirectory() {
 // PATH. Where that directory does not exist, as in the build tree and the
 // Windows zip, they stand beside orvrun.
 std::string PluginDirectory() {
-  std::string dir = OwnDirectory();
+  std::string dir = ExecutableDirectory();
   std::string rest = ORVRUN_PLUGIN_DIR;
   // "bin/.." is the prefix: taken off here, a message about a missing
   // plug-in names the path as the install laid it out.
@@ -38,7 +38,7 @@ std::string PluginDirectory() {
   const std::string installed = dir + platform::NativeSeparator() + rest;
   platform::FileInfo info;
   if (platform::InspectPath(installed, &info) == 0) return installed;
-  return OwnDirectory();
+  return ExecutableDirectory();
 }
 
 // The path as the plug-ins take it, absolute; false with a message for a
@@ -65,12 +65,6 @@ bool HandOverPath(const std::string& what, const std::string& given,
 }
 
 }  // namespace
-
-std::string Join(const std::string& dir, const std::string& name) {
-  if (!dir.empty() && (dir.back() == '\\' || dir.back() == '/'))
-    return dir + name;
-  return dir + "\\" + name;
-}
 
 int WriteParameterFile(const std::string& path, const Job& job,
                        const std::string& edited) {

@@ -62,9 +62,6 @@ int UndoJob(const Job& job);
 
 // --- Shared by the three. ---
 
-// `name` inside the directory `dir` (both as the plug-ins take them).
-std::string Join(const std::string& dir, const std::string& name);
-
 // Writes the parameter file `path` with the job's parameters; 0 or the
 // error number.
 int WriteParameterFile(const std::string& path, const Job& job,

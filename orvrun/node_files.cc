@@ -94,13 +94,4 @@ std::string NativeForm(const std::string& pluginForm) {
   return path;
 }
 
-std::string Beside(const std::string& path, const std::string& name) {
-  return line_path::SiblingPath(path, name);
-}
-
-std::string BaseName(const std::string& path) {
-  const std::size_t cut = path.find_last_of("\\/");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 }  // namespace orvrun

@@ -45,12 +45,6 @@ int RemoveScratch(const std::string& dir);
 std::string PluginForm(const std::string& nativeAbsolute);
 std::string NativeForm(const std::string& pluginForm);
 
-// The file named `name` in the directory of `path`.
-std::string Beside(const std::string& path, const std::string& name);
-
-// The name after the last separator.
-std::string BaseName(const std::string& path);
-
 }  // namespace orvrun
 
 #endif  // ORVANE_ORVRUN_NODE_FILES_H

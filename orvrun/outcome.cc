@@ -1,13 +1,15 @@
 // Judging how a run ended.
 #include "orvrun/outcome.h"
 
+#include "kernel/line_path.h"
 #include "orvrun/backups.h"
+#include "orvrun/traits.h"
 #include "pmovion/journal.h"
 
 namespace orvrun {
 namespace {
 
-std::string FileName(const Job& job) { return NativeForm(job.edited); }
+std::string EditedPath(const Job& job) { return NativeForm(job.edited); }
 
 // Why the file cannot move, and what the sysop can do about it.
 std::string WhyStuck(int error) {
@@ -30,15 +32,15 @@ std::string WhatBecameOfTheFile(const Job& job, const RunEnd& run) {
   else if (before == after)
     said = what + " is unchanged";
   else if (!after.stands)
-    said = what + " " + FileName(job) + " is missing";
+    said = what + " " + EditedPath(job) + " is missing";
   else
-    said = what + " " + FileName(job) +
+    said = what + " " + EditedPath(job) +
            " was replaced; the old one is kept beside it";
   // pmovion's journal stays where a base could not be settled.
-  if (job.plugin != &plugins::kPmovion ||
+  if (!TraitsOf(*job.plugin).movesBases ||
       !Stands(pmovion::journal::PathFor(job.edited)))
     return "; " + said;
-  said += "; " + BaseName(pmovion::journal::PathFor(job.edited)) +
+  said += "; " + line_path::FileName(pmovion::journal::PathFor(job.edited)) +
           " stays for the next run to mend the bases";
   // The next run fails the same way until the sysop sees to that file.
   if (!run.stuckFile.empty())
@@ -50,14 +52,16 @@ std::string WhatBecameOfTheFile(const Job& job, const RunEnd& run) {
 // have given it.
 std::string Named(const Job& job, const std::string& key,
                   const std::string& option) {
-  if (key == job.plugin->editedKey && !job.edited.empty()) return FileName(job);
+  if (key == job.plugin->editedKey && !job.edited.empty())
+    return EditedPath(job);
   for (const auto& [k, value] : job.params)
     if (k == key && !value.empty()) return NativeForm(value);
   return "(no " + option + " given)";
 }
 
 std::string ParameterFile(const Job& job) {
-  return NativeForm(Join(job.workdir, std::string(job.plugin->stem) + ".dat"));
+  return NativeForm(
+      line_path::JoinPath(job.workdir, std::string(job.plugin->stem) + ".dat"));
 }
 
 }  // namespace
@@ -78,6 +82,14 @@ Outcome JudgeOutcome(const Job& job, const RunEnd& run) {
                 BackupPattern(*job.plugin, job.edited) +
                 " stand; remove old ones, or run with --keep-backups N" +
                 became};
+  // A plug-in ends with 0 only when it was not told to run: not the
+  // program orvrun takes it for, since orvrun always passes Exec.
+  if (end.code == 0)
+    return {kEndedAtOnce, name +
+                              ": ended with exit code 0 without running, "
+                              "as a plug-in does that is not given Exec "
+                              "(is " +
+                              job.program + " this plug-in?)" + became};
   if (end.code != 100)
     return {kEndedAtOnce, name + ": ended by an I/O error (exit code " +
                               std::to_string(end.code) + ")" + became};
@@ -95,11 +107,11 @@ Outcome JudgeOutcome(const Job& job, const RunEnd& run) {
   if (marker == "04" && !run.otherFileLine.empty())
     return {kLeftAlone,
             name + ": left the " + job.plugin->editedWhat + " " +
-                FileName(job) + " alone: the Squish configuration " +
+                EditedPath(job) + " alone: the Squish configuration " +
                 Named(job, "SquishPath", "--config") +
                 " takes areas from another file (" + run.otherFileLine +
                 "), whose areas it cannot see (04)"};
-  if (marker == "04" && job.plugin == &plugins::kSweepo)
+  if (marker == "04" && TraitsOf(*job.plugin).editsAreaInclude)
     return {kLeftAlone,
             name + ": cannot open the include file " +
                 Named(job, job.plugin->editedKey, job.plugin->editedOption) +
@@ -107,13 +119,14 @@ Outcome JudgeOutcome(const Job& job, const RunEnd& run) {
                 "run held it too long (04)"};
   if (marker == "04")
     return {kLeftAlone,
-            name + ": left the configuration " + FileName(job) +
+            name + ": left the configuration " + EditedPath(job) +
                 " alone: its temporary file cannot be made beside it, it may "
                 "not be replaced, or another run held it too long (04)"};
   if (marker == "05")
-    return {kListNotOpened, name + ": cannot open the description list " +
-                                NativeForm(Join(job.workdir, "blurbor.dsc")) +
-                                " (05)"};
+    return {kListNotOpened,
+            name + ": cannot open the description list " +
+                NativeForm(line_path::JoinPath(job.workdir, "blurbor.dsc")) +
+                " (05)"};
   return {kFailedWithoutCode,
           name + ": reported the unknown result '" + marker + "'" + became};
 }

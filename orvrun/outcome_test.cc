@@ -10,6 +10,7 @@ namespace {
 TEST(JudgeOutcome, EveryEndingHasItsStatusAndWords) {
   orvrun::Job job;
   job.plugin = orvrun::FindPlugin("blurbo");
+  job.program = "/opt/blurbo";
   job.workdir = "\\w";
   job.edited = "\\n\\squish.cfg";
   job.params = {{"SquishPath", "\\n\\squish.cfg"}};
@@ -112,6 +113,15 @@ TEST(JudgeOutcome, EveryEndingHasItsStatusAndWords) {
        7,
        "blurbo: ended by an I/O error (exit code 28); the configuration is "
        "unchanged"},
+      {&job,
+       {false, 0},
+       false,
+       "",
+       old,
+       7,
+       "blurbo: ended with exit code 0 without running, as a plug-in does "
+       "that is not given Exec (is /opt/blurbo this plug-in?); the "
+       "configuration is unchanged"},
       {&job,
        {true, 9},
        false,

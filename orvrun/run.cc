@@ -1,6 +1,7 @@
 // Handing a run over as the host does, and saying how it ended.
 #include <cstdio>
 
+#include "kernel/line_path.h"
 #include "kernel/platform.h"
 #include "kernel/plugins.h"
 #include "kernel/safe_edit.h"
@@ -10,6 +11,7 @@
 #include "orvrun/outcome.h"
 #include "orvrun/run_record.h"
 #include "orvrun/summary.h"
+#include "orvrun/traits.h"
 #include "orvrun/undo_record.h"
 #include "pmovion/journal.h"
 #include "pmovion/rename_pass.h"
@@ -40,7 +42,7 @@ void CleanUp(const HandOff& handOff, bool keep) {
 // own standing there is never overwritten.
 bool CopyListIn(const Job& job, HandOff* handOff) {
   if (job.list.empty()) return true;
-  const std::string dest = Join(job.workdir, "blurbor.dsc");
+  const std::string dest = line_path::JoinPath(job.workdir, "blurbor.dsc");
   platform::FileInfo standing;
   platform::FileInfo given;
   if (platform::InspectPath(dest, &standing) == 0) {
@@ -144,7 +146,7 @@ bool Capture(const Job& job, Captured* captured) {
     captured->dir.clear();
     return false;
   }
-  captured->file = Join(PluginForm(captured->dir), "console");
+  captured->file = line_path::JoinPath(PluginForm(captured->dir), "console");
   return true;
 }
 
@@ -158,35 +160,84 @@ void ShowAndForget(const Captured& captured, bool show) {
   RemoveScratch(captured.dir);
 }
 
+// Locks the working directory's hand-off files and writes what the plug-in
+// reads there; false, with everything put back, when that cannot be done.
+bool PrepareHandOff(const Job& job, HandOff* handOff) {
+  handOff->parameters =
+      line_path::JoinPath(job.workdir, std::string(job.plugin->stem) + ".dat");
+  handOff->marker =
+      line_path::JoinPath(job.workdir, std::string(job.plugin->stem) + ".End");
+  // Two runs in one working directory, from cron and a shell, would share
+  // the parameter file and the marker.
+  if (int error = platform::LockNamedFile(
+          handOff->parameters, kParameterLockSeconds, &handOff->lock)) {
+    Complain("orvrun: " +
+             (error == platform::LockBusyError()
+                  ? "another run holds " + NativeForm(handOff->parameters) +
+                        "; try again once it is done"
+                  : "cannot lock " + NativeForm(handOff->parameters) + ": " +
+                        platform::ErrorText(error)));
+    return false;
+  }
+  if (!CopyListIn(job, handOff)) {
+    CleanUp(*handOff, false);
+    return false;
+  }
+  if (int error = WriteParameterFile(handOff->parameters, job, job.edited)) {
+    Complain("orvrun: cannot write " + NativeForm(handOff->parameters) + ": " +
+             platform::ErrorText(error));
+    CleanUp(*handOff, false);
+    return false;
+  }
+  return true;
+}
+
+// What the node shows once the plug-in has ended, beyond its marker and
+// exit code: whether every backup name is taken, and what the plug-in's
+// own failure points at.
+void LookAtTheEnd(const Job& job, const HandOff& handOff, RunEnd* run) {
+  run->markerStands = ReadWholeFile(handOff.marker, &run->marker) == 0;
+  run->after = StateOf(job.edited);
+  if (!job.edited.empty() && run->end.code != 100 && !run->end.signaled)
+    run->allBackupNamesTaken =
+        BackupsBeside(*job.plugin, job.edited).size() ==
+        static_cast<std::size_t>(plugins::kBackupPositions);
+  const Traits& traits = TraitsOf(*job.plugin);
+  if (traits.editsAreaInclude && run->markerStands && run->marker == "04")
+    run->otherFileLine = OtherFileLine(job);
+  if (traits.movesBases && !run->end.signaled && run->end.code == 101)
+    FindStuckFile(job, run);
+}
+
+// Writes the undo record of what the run did and says so on standard
+// error: why it cannot be undone, or, for a completed run, what changed.
+void RecordAndSummarize(const Job& job, const Snapshot& snapshot,
+                        const Outcome& outcome) {
+  const RunRecord recorded = RecordTheRun(job, snapshot);
+  if (!recorded.notUndoable.empty())
+    Complain("orvrun: " + std::string(job.plugin->name) +
+             ": this run cannot be undone: " + recorded.notUndoable +
+             (recorded.backup.empty() ? std::string()
+                                      : "; the old text is kept as " +
+                                            NativeForm(recorded.backup)));
+  if (outcome.status != kCompleted || job.edited.empty()) return;
+  RunChanges changes;
+  changes.plugin = job.plugin;
+  changes.file = job.edited;
+  changes.before = snapshot.lines;
+  changes.changed = recorded.changed;
+  changes.backup = recorded.backup;
+  changes.undoable = recorded.written;
+  if (changes.changed) ReadLines(job.edited, &changes.after);
+  if (TraitsOf(*job.plugin).movesBases) changes.kept = WhyNotRenamed(job);
+  Complain(SummaryLine(changes));
+}
+
 }  // namespace
 
 int RunJob(const Job& job) {
   HandOff handOff;
-  handOff.parameters =
-      Join(job.workdir, std::string(job.plugin->stem) + ".dat");
-  handOff.marker = Join(job.workdir, std::string(job.plugin->stem) + ".End");
-  // Two runs in one working directory, from cron and a shell, would share
-  // the parameter file and the marker.
-  if (int error = platform::LockNamedFile(
-          handOff.parameters, kParameterLockSeconds, &handOff.lock)) {
-    Complain("orvrun: " +
-             (error == platform::LockBusyError()
-                  ? "another run holds " + NativeForm(handOff.parameters) +
-                        "; try again once it is done"
-                  : "cannot lock " + NativeForm(handOff.parameters) + ": " +
-                        platform::ErrorText(error)));
-    return kHostFailed;
-  }
-  if (!CopyListIn(job, &handOff)) {
-    CleanUp(handOff, false);
-    return kHostFailed;
-  }
-  if (int error = WriteParameterFile(handOff.parameters, job, job.edited)) {
-    Complain("orvrun: cannot write " + NativeForm(handOff.parameters) + ": " +
-             platform::ErrorText(error));
-    CleanUp(handOff, false);
-    return kHostFailed;
-  }
+  if (!PrepareHandOff(job, &handOff)) return kHostFailed;
   Captured captured;
   if (!KeepBackupsWithin(job) || !Capture(job, &captured)) {
     CleanUp(handOff, false);
@@ -206,39 +257,11 @@ int RunJob(const Job& job) {
     CleanUp(handOff, job.keep);
     return kHostFailed;
   }
-  run.markerStands = ReadWholeFile(handOff.marker, &run.marker) == 0;
-  run.after = StateOf(job.edited);
-  if (!job.edited.empty() && run.end.code != 100 && !run.end.signaled)
-    run.allBackupNamesTaken =
-        BackupsBeside(*job.plugin, job.edited).size() ==
-        static_cast<std::size_t>(plugins::kBackupPositions);
-  if (job.plugin == &plugins::kSweepo && run.markerStands && run.marker == "04")
-    run.otherFileLine = OtherFileLine(job);
-  if (job.plugin == &plugins::kPmovion && !run.end.signaled &&
-      run.end.code == 101)
-    FindStuckFile(job, &run);
+  LookAtTheEnd(job, handOff, &run);
   const Outcome outcome = JudgeOutcome(job, run);
   ShowAndForget(captured, outcome.status != kCompleted);
   if (!outcome.message.empty()) Complain(outcome.message);
-  const RunRecord recorded = RecordTheRun(job, snapshot);
-  if (!recorded.notUndoable.empty())
-    Complain("orvrun: " + std::string(job.plugin->name) +
-             ": this run cannot be undone: " + recorded.notUndoable +
-             (recorded.backup.empty() ? std::string()
-                                      : "; the old text is kept as " +
-                                            NativeForm(recorded.backup)));
-  if (outcome.status == kCompleted && !job.edited.empty()) {
-    RunChanges changes;
-    changes.plugin = job.plugin;
-    changes.file = job.edited;
-    changes.before = snapshot.lines;
-    changes.changed = recorded.changed;
-    changes.backup = recorded.backup;
-    changes.undoable = recorded.written;
-    if (changes.changed) ReadLines(job.edited, &changes.after);
-    if (job.plugin == &plugins::kPmovion) changes.kept = WhyNotRenamed(job);
-    Complain(SummaryLine(changes));
-  }
+  RecordAndSummarize(job, snapshot, outcome);
   CleanUp(handOff, job.keep);
   return outcome.status;
 }

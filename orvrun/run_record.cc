@@ -7,6 +7,7 @@
 #include "kernel/plugins.h"
 #include "kernel/safe_edit.h"
 #include "orvrun/backups.h"
+#include "orvrun/traits.h"
 #include "orvrun/undo_record.h"
 #include "pmovion/message_base.h"
 #include "pmovion/rename_pass.h"
@@ -72,8 +73,8 @@ bool MovedBases(const Snapshot& before, const std::vector<std::string>& after,
   for (std::size_t i = 0; i < was.size() && i < is.size(); ++i) {
     if (was[i] == is[i]) continue;
     BaseMoves base{was[i], is[i], {}};
-    const std::string newDir = pmovion::message_base::DirectoryPart(is[i]);
-    const std::string oldDir = pmovion::message_base::DirectoryPart(was[i]);
+    const std::string newDir = line_path::DirectoryPrefix(is[i]);
+    const std::string oldDir = line_path::DirectoryPrefix(was[i]);
     auto [it, added] = listed.try_emplace(newDir);
     if (added && !BaseFilesIn(newDir, &it->second)) return false;
     auto old = before.listings.find(oldDir);
@@ -105,7 +106,7 @@ std::string TheRunsBackup(const Job& job, const Snapshot& before,
   for (const auto& [path, was] : before.backups) {
     if (!NewOrChanged(was, IdentityOf(path))) continue;
     const bool ofItsKind =
-        plugins::BackupPosition(*job.plugin, BaseName(path)) != 0;
+        plugins::BackupPosition(*job.plugin, line_path::FileName(path)) != 0;
     (ofItsKind ? own : others).push_back(path);
   }
   if (own.empty()) {
@@ -153,16 +154,16 @@ Snapshot TakeSnapshot(const Job& job) {
     snapshot.whole = false;
   for (const plugins::Plugin& plugin : plugins::kTable)
     for (int position = 1; position <= plugins::kBackupPositions; ++position) {
-      const std::string path =
-          Beside(job.edited, plugins::BackupNameAt(plugin, position));
+      const std::string path = line_path::SiblingPath(
+          job.edited, plugins::BackupNameAt(plugin, position));
       Identity& identity = snapshot.backups[path];
       const int error = platform::InspectPath(path, &identity.info);
       identity.stands = error == 0;
       if (error != 0 && !platform::IsMissing(error)) snapshot.whole = false;
     }
-  if (job.plugin != &plugins::kPmovion) return snapshot;
+  if (!TraitsOf(*job.plugin).movesBases) return snapshot;
   for (const std::string& path : AreaPaths(snapshot.lines)) {
-    const std::string dir = pmovion::message_base::DirectoryPart(path);
+    const std::string dir = line_path::DirectoryPrefix(path);
     auto [it, added] = snapshot.listings.try_emplace(dir);
     if (added && !BaseFilesIn(dir, &it->second)) snapshot.whole = false;
   }
@@ -202,7 +203,7 @@ RunRecord RecordTheRun(const Job& job, const Snapshot& before) {
   record.before = before.text;
   record.after = after;
   std::vector<std::string> lines;
-  if (job.plugin == &plugins::kPmovion &&
+  if (TraitsOf(*job.plugin).movesBases &&
       (ReadLines(job.edited, &lines) != 0 ||
        !MovedBases(before, lines, &record.bases))) {
     DropRecord(job);

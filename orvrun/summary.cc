@@ -8,6 +8,7 @@
 #include "kernel/sys_utils.h"
 #include "orvrun/node_files.h"
 #include "orvrun/run_record.h"
+#include "orvrun/traits.h"
 #include "sweepo/include_pass.h"
 
 namespace orvrun {
@@ -66,29 +67,26 @@ std::string AreasRenamed(const RunChanges& changes) {
   return said + ")";
 }
 
-// What each plug-in's change is counted in.
-struct Counter {
-  const plugins::Plugin* plugin;
-  std::string (*count)(const RunChanges&);
-};
-const Counter kCounters[] = {
-    {&plugins::kBlurbo, LinesChanged},
-    {&plugins::kPmovion, AreasRenamed},
-    {&plugins::kSweepo, AreasDeleted},
-};
+// The count of what the run's plug-in changes.
+std::string Count(const RunChanges& changes) {
+  switch (TraitsOf(*changes.plugin).counted) {
+    case Counted::kLinesChanged:
+      return LinesChanged(changes);
+    case Counted::kAreasRenamed:
+      return AreasRenamed(changes);
+    case Counted::kAreasDeleted:
+      return AreasDeleted(changes);
+  }
+  return "changed";
+}
 
 }  // namespace
 
 std::string WhatChanged(const RunChanges& changes) {
-  const Counter* counter = nullptr;
-  for (const Counter& c : kCounters)
-    if (c.plugin == changes.plugin) counter = &c;
-  if (changes.changed && counter != nullptr) return counter->count(changes);
-  if (changes.changed) return "changed";
+  if (changes.changed) return Count(changes);
   // pmovion's areas that stayed say why even when nothing changed: a
   // base directory that is not mounted shows here night after night.
-  if (counter != nullptr && !changes.kept.empty())
-    return "nothing changed; " + counter->count(changes);
+  if (!changes.kept.empty()) return "nothing changed; " + Count(changes);
   return "nothing changed";
 }
 
@@ -97,7 +95,7 @@ std::string SummaryLine(const RunChanges& changes) {
                      NativeForm(changes.file) + ": " + WhatChanged(changes);
   if (!changes.changed) return line;
   if (!changes.backup.empty())
-    line += "; backup " + ShellWord(BaseName(changes.backup));
+    line += "; backup " + ShellWord(line_path::FileName(changes.backup));
   if (changes.undoable)
     line += std::string("; undo: orvrun ") + changes.plugin->name + " " +
             changes.plugin->editedOption + " " +

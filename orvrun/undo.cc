@@ -10,12 +10,14 @@
 // which keep each base under the name the standing configuration uses.
 #include <algorithm>
 
+#include "kernel/line_path.h"
 #include "kernel/platform.h"
 #include "kernel/plugins.h"
 #include "kernel/safe_edit.h"
 #include "orvrun/job.h"
 #include "orvrun/node_files.h"
 #include "orvrun/run_record.h"
+#include "orvrun/traits.h"
 #include "orvrun/undo_record.h"
 #include "pmovion/journal.h"
 #include "pmovion/message_base.h"
@@ -80,7 +82,7 @@ std::string VersionOneRefusal(const std::string& recordPath,
 // The pmovion journal a stopped run or a stopped undo left is worked
 // through first, against the configuration that stands now.
 std::string MendFirst(const Undoing& undoing) {
-  if (undoing.job.plugin != &plugins::kPmovion) return "";
+  if (!TraitsOf(*undoing.job.plugin).movesBases) return "";
   std::vector<std::string> lines;
   if (int error = ReadLines(undoing.job.edited, &lines))
     return "cannot read " + NativeForm(undoing.job.edited) + ": " +
@@ -176,7 +178,7 @@ int SyncDirectories(const Undoing& undoing, bool oldNames) {
   std::vector<std::string> done;
   for (const BaseRename* move : FilesOf(undoing.record)) {
     const std::string& path = oldNames ? move->was : move->now;
-    const std::string dir = pmovion::message_base::DirectoryPart(path);
+    const std::string dir = line_path::DirectoryPrefix(path);
     if (std::find(done.begin(), done.end(), dir) != done.end()) continue;
     done.push_back(dir);
     if (int error = platform::SyncDirectoryOf(path); first == 0) first = error;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kernel/line_path.h"
 #include "kernel/platform.h"
 
 namespace orvrun {
@@ -88,7 +89,8 @@ bool ParseField(const std::vector<std::string>& fields, bool version1,
 }  // namespace
 
 std::string RecordPath(const std::string& plugin, const std::string& file) {
-  return Beside(file, BaseName(file) + "." + plugin + ".undo");
+  return line_path::SiblingPath(
+      file, line_path::FileName(file) + "." + plugin + ".undo");
 }
 
 std::string FormatRecord(const UndoRecord& record) {

@@ -32,11 +32,6 @@ const char kEnd[] = "end";
 const char kEnding[] = ".pmovion.jnl";
 constexpr std::size_t kBlock = 64 * 1024;
 
-std::string FileName(const std::string& path) {
-  const std::size_t cut = path.find_last_of("\\/");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t at = 0;
@@ -181,7 +176,7 @@ int SyncDirectories(const std::vector<PlannedBase>& plan) {
   for (const PlannedBase& base : plan) {
     for (const auto& [from, to] : base.files) {
       for (const std::string& path : {from, to}) {
-        const std::string dir = message_base::DirectoryPart(path);
+        const std::string dir = line_path::DirectoryPrefix(path);
         if (std::find(done.begin(), done.end(), dir) != done.end()) continue;
         done.push_back(dir);
         const int error = platform::SyncDirectoryOf(path);
@@ -234,7 +229,7 @@ Recovered MendAll(const std::string& path, const Parsed& parsed,
 // may mend.
 Recovered RecoverFrom(const std::string& path, const std::string& config,
                       const message_base::NamedPaths& named) {
-  const std::string configName = FileName(config);
+  const std::string configName = line_path::FileName(config);
   std::string text;
   bool ours = false;
   Recovered result;
@@ -305,7 +300,7 @@ int WriteJournal(const std::string& config, Fill&& fill) {
   if (int error = platform::CreateExclusive(path, &handle)) return error;
   Writer writer(handle);
   writer.Line(kHeader);
-  writer.Line(std::string("config\t") + FileName(config));
+  writer.Line(std::string("config\t") + line_path::FileName(config));
   fill(writer);
   writer.Line(kEnd);
   int error = writer.Finish();
@@ -320,7 +315,7 @@ int WriteJournal(const std::string& config, Fill&& fill) {
 }  // namespace
 
 std::string PathFor(const std::string& config) {
-  return line_path::SiblingPath(config, FileName(config) + kEnding);
+  return line_path::SiblingPath(config, line_path::FileName(config) + kEnding);
 }
 
 int Write(const std::string& config,
@@ -369,7 +364,7 @@ bool NameTaken(const std::string& config) {
   if (!ours) return !CutInItsHeader(text);
   Parsed parsed;
   if (!Parse(SplitLines(text), &parsed) || parsed.shared) return true;
-  return parsed.whole && !SameName(parsed.config, FileName(config));
+  return parsed.whole && !SameName(parsed.config, line_path::FileName(config));
 }
 
 std::vector<std::string> ListedFiles(const std::string& config) {

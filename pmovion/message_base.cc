@@ -6,6 +6,7 @@
 #include <set>
 #include <string_view>
 
+#include "kernel/line_path.h"
 #include "kernel/platform.h"
 #include "kernel/sys_utils.h"
 #include "kernel/textio.h"
@@ -129,20 +130,11 @@ bool IsSafeBaseName(const std::string& name) {
   return !IsPortName(stem);
 }
 
-std::string DirectoryPart(const std::string& base) {
-  std::size_t slash = base.find_last_of("\\/");
-  if (slash != std::string::npos) return base.substr(0, slash + 1);
-  const bool drive = base.size() >= 2 && base[1] == ':' &&
-                     ((base[0] >= 'A' && base[0] <= 'Z') ||
-                      (base[0] >= 'a' && base[0] <= 'z'));
-  return drive ? base.substr(0, 2) : std::string();
-}
-
 Found PlanBaseMove(Directories& directories, const std::string& oldBase,
                    const std::string& newBase, BaseMove* move) {
   *move = BaseMove{oldBase, newBase, {}};
-  const std::string oldDir = DirectoryPart(oldBase);
-  const std::string newDir = DirectoryPart(newBase);
+  const std::string oldDir = line_path::DirectoryPrefix(oldBase);
+  const std::string newDir = line_path::DirectoryPrefix(newBase);
   move->files.reserve(4);
   const Listing& from = ListingOf(directories, oldDir);
   const Listing& to = ListingOf(directories, newDir);
@@ -170,7 +162,7 @@ Found PlanBaseMove(Directories& directories, const std::string& oldBase,
 }
 
 std::string OldPath(const BaseMove& move, const FileMove& file) {
-  return DirectoryPart(move.oldBase) + file.name;
+  return line_path::DirectoryPrefix(move.oldBase) + file.name;
 }
 
 std::string NewPath(const BaseMove& move, const FileMove& file) {
@@ -180,7 +172,7 @@ std::string NewPath(const BaseMove& move, const FileMove& file) {
 
 bool FileOfPaths(const BaseMove& move, const std::string& from,
                  const std::string& to, FileMove* file) {
-  const std::string dir = DirectoryPart(move.oldBase);
+  const std::string dir = line_path::DirectoryPrefix(move.oldBase);
   if (from.size() < dir.size() + 4 || from.compare(0, dir.size(), dir) != 0)
     return false;
   *file = {from.substr(dir.size()), false};
@@ -244,7 +236,7 @@ int SyncDirectories(const std::vector<BaseMove>& moves) {
     // its new name in the new base's.
     const FileMove& file = move.files.front();
     for (const std::string& path : {OldPath(move, file), NewPath(move, file)}) {
-      if (!done.insert(DirectoryPart(path)).second) continue;
+      if (!done.insert(line_path::DirectoryPrefix(path)).second) continue;
       const int error = platform::SyncDirectoryOf(path);
       if (first == 0) first = error;
     }

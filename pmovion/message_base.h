@@ -50,10 +50,6 @@ class NamedPaths {
 // extension or without.
 bool IsSafeBaseName(const std::string& name);
 
-// The directory part of a base path as it is written, up to and with its
-// last separator, or its drive ("C:"); empty for a bare name.
-std::string DirectoryPart(const std::string& base);
-
 // The directories looked at so far, each listed once, by directory part.
 // A listing keeps only the names that end in a base's extension (in any
 // case), sorted by FoldedName: a hub's base directory holds hundreds of

@@ -74,24 +74,6 @@ TEST(FoldedName, LetterCaseAndSeparatorsAlike) {
             pmovion::message_base::FoldedName("\xC4.sqd"));  // only ASCII folds
 }
 
-TEST(DirectoryPart, UpToTheLastSeparatorOrTheDrive) {
-  struct Row {
-    const char* base;
-    const char* dir;
-  };
-  const Row kRows[] = {
-      {"C:\\MAIL\\AUTO0001", "C:\\MAIL\\"},
-      {"mail/AUTO0001", "mail/"},
-      {"C:AUTO0001", "C:"},
-      {"AUTO0001", ""},
-      {"\\AUTO0001", "\\"},
-  };
-  for (const Row& row : kRows) {
-    SCOPED_TRACE(row.base);
-    EXPECT_EQ(row.dir, pmovion::message_base::DirectoryPart(row.base));
-  }
-}
-
 class MessageBaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
