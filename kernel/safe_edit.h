@@ -52,6 +52,8 @@ std::string SettleBackupName(const Edit& edit, const plugins::Plugin& plugin);
 // holder runs out), or it has names besides the backups of the plug-ins,
 // which a replace would split from it. Either way the failure is in the
 // slot, unchecked, and the lock released.
+// Call it with the failure slot clear: a failure pending already is taken
+// for one of its own, and the file counts as not opened.
 Outcome Open(Edit& edit, const std::string& path);
 
 // Removes whatever stands under the name `name` beside the target, then
@@ -60,7 +62,8 @@ Outcome Open(Edit& edit, const std::string& path);
 // created (the failure stays in the slot, and `check` applies to it);
 // kLeftAlone when the name is the target's own, or the target's owner could
 // not be given to it (the new file is removed again; the failure is in the
-// slot, unchecked).
+// slot, unchecked). Like Open, it expects the failure slot clear: a failure
+// pending already is taken for its own, and ends it with kNotOpened.
 Outcome CreateTemporary(Edit& edit, const std::string& name,
                         textio::Check check = textio::kUnchecked);
 
