@@ -2,7 +2,8 @@
 # Configures, builds and runs every test from a fresh clone, stage by stage:
 # the plain build (programs in build/bin), the same under AddressSanitizer
 # and UBSan, a few seconds of every fuzz target, the man pages under
-# mandoc, then the Windows builds: the Win32 layer's tests and the
+# mandoc, the layout of every C++ file against clang-format-14 and the
+# checks of .clang-tidy over the native build, then the Windows builds: the Win32 layer's tests and the
 # end-to-end suite under Wine, on the 64-bit and the 32-bit programs.
 #
 # Every stage runs, whatever the stages before it did. At the end comes the
@@ -42,6 +43,8 @@ stage "native"     --junit build/test-results.xml          cmake --workflow --pr
 stage "sanitizers" --junit build-sanitize/test-results.xml cmake --workflow --preset sanitize
 stage "fuzz"                                               scripts/fuzz
 stage "man pages"                                          scripts/lint-man
+stage "format"                                             scripts/check-format
+stage "clang-tidy"                                         scripts/tidy
 stage "Windows"                                            scripts/test-windows
 
 printf '\n\033[1m=== verdict\033[0m\n'

@@ -12,7 +12,7 @@ namespace {
 
 using textio::kUnchecked;
 
-constexpr std::size_t kCopyBlock = 64 * 1024;
+constexpr std::size_t kCopyBlock = std::size_t{64} * 1024;
 
 // The names the target has besides its own and the plug-ins' backups.
 // blurbo's and pmovion's backups are both second names of the one
@@ -141,7 +141,7 @@ std::string SettleBackupName(const Edit& edit, const plugins::Plugin& plugin) {
     if (int error = platform::RandomBelow(
             static_cast<std::uint32_t>(untried.size()), &draw))
       textio::ErrorExit(error, "draw", "the backup suffix");
-    const std::string name = line_path::SiblingPath(
+    std::string name = line_path::SiblingPath(
         edit.target, plugins::BackupNameAt(plugin, untried[draw]));
     platform::FileInfo standing;
     // A name that cannot be looked at may well be taken.

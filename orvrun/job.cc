@@ -35,7 +35,9 @@ std::string PluginDirectory() {
   }
   for (char& c : rest)
     if (c == '/') c = platform::NativeSeparator();
-  const std::string installed = dir + platform::NativeSeparator() + rest;
+  std::string installed = dir;
+  installed += platform::NativeSeparator();
+  installed += rest;
   platform::FileInfo info;
   if (platform::InspectPath(installed, &info) == 0) return installed;
   return ExecutableDirectory();
@@ -116,8 +118,8 @@ bool PrepareJob(const Invocation& invocation, Job* job, std::string* error,
                         value, &value, error, status))
         return false;
     if (std::string why = RefusedValue(value); !why.empty()) {
-      *error = "the value of " + OptionFor(invocation, key) + ", " + value +
-               ", " + why;
+      *error = "the value of " + OptionFor(invocation, key);
+      *error += ", " + value + ", " + why;
       *status = kUsage;
       return false;
     }

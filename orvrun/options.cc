@@ -26,7 +26,8 @@ bool SetParam(Invocation* out, const std::string& key, const std::string& value,
               const std::string& from, std::string* error) {
   for (const auto& [k, v] : out->params) {
     if (k == key) {
-      *error = from + " sets " + key + ", which another option sets already";
+      *error = from;
+      *error += " sets " + key + ", which another option sets already";
       return false;
     }
   }

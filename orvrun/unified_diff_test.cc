@@ -88,7 +88,8 @@ TEST(UnifiedDiff, AppliesBackToTheNewTextOnRandomEdits) {
   std::mt19937 random(11);
   for (int n = 0; n < 2000; ++n) {
     Lines before(random() % 30);
-    for (std::string& line : before) line = std::string(1, 'a' + random() % 4);
+    for (std::string& line : before)
+      line = std::string(1, static_cast<char>('a' + random() % 4));
     Lines after;
     for (const std::string& line : before) {
       switch (random() % 5) {
@@ -98,7 +99,8 @@ TEST(UnifiedDiff, AppliesBackToTheNewTextOnRandomEdits) {
           after.push_back(line + "'");
           break;  // changed
         case 2:
-          after.push_back(std::string(1, 'a' + random() % 4));
+          after.push_back(
+              std::string(1, static_cast<char>('a' + random() % 4)));
           after.push_back(line);
           break;  // one added
         default:

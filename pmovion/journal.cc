@@ -30,7 +30,7 @@ const char kHeader[] = "Movionsmith journal 2";
 const char kSharedHeader[] = "Movionsmith journal 1";
 const char kEnd[] = "end";
 const char kEnding[] = ".pmovion.jnl";
-constexpr std::size_t kBlock = 64 * 1024;
+constexpr std::size_t kBlock = std::size_t{64} * 1024;
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;

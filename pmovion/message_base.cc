@@ -192,9 +192,9 @@ Renamed RenameMessageBase(BaseMove& move) {
     if (error != 0 && error != platform::NameTakenError())
       error = platform::Move(from, to);
     if (error == 0) continue;
-    BaseMove done{move.oldBase,
-                  move.newBase,
-                  {move.files.begin(), move.files.begin() + i}};
+    BaseMove done{move.oldBase, move.newBase, {}};
+    done.files.assign(move.files.begin(),
+                      move.files.begin() + static_cast<std::ptrdiff_t>(i));
     return TakeBack(done) ? Renamed::kNotRenamed : Renamed::kSplit;
   }
   return Renamed::kRenamed;
