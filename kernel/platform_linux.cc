@@ -1,9 +1,17 @@
-// The operating system calls of the plug-ins on POSIX systems.
+// The operating system calls of the plug-ins on Linux: POSIX, and the calls
+// only Linux has (getrandom, pipe2, renameat2, /proc/self/exe). The build
+// takes it for Linux alone and stops on any other system.
+#if !defined(__linux__)
+#error "kernel/platform_linux.cc is Linux's platform layer"
+#endif
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/limits.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,11 +23,6 @@
 #include <ctime>
 
 #include "platform.h"
-
-#if defined(__linux__)
-#include <linux/limits.h>
-#include <sys/syscall.h>
-#endif
 
 namespace platform {
 namespace {
@@ -89,9 +92,7 @@ std::string DirectoryOf(const std::string& mapped) {
   return mapped.substr(0, slash);
 }
 
-#if defined(__linux__) && defined(SYS_renameat2)
 constexpr unsigned kRenameNoReplace = 1;  // RENAME_NOREPLACE
-#endif
 
 }  // namespace
 
@@ -287,13 +288,12 @@ int Move(const std::string& from, const std::string& to) {
   std::string src;
   std::string dst;
   if (!MapPath(from, &src) || !MapPath(to, &dst)) return EINVAL;
-#if defined(__linux__) && defined(SYS_renameat2)
   if (::syscall(SYS_renameat2, AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(),
                 kRenameNoReplace) == 0)
     return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
-#endif
-  // Without an exclusive rename, a new link fails on an existing name just
+  // A file system that refuses the flag, or a kernel before 3.15, has no
+  // exclusive rename; without one, a new link fails on an existing name just
   // the same, and the old name goes only once the new one stands.
   if (::link(src.c_str(), dst.c_str()) != 0) return errno;
   if (::unlink(src.c_str()) != 0) {
@@ -371,11 +371,9 @@ int ReadInputLine() {
 }
 
 std::string ExecutablePath() {
-#if defined(__linux__)
   char buffer[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
   if (n > 0) return std::string(buffer, static_cast<std::size_t>(n));
-#endif
   return "";
 }
 
