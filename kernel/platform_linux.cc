@@ -22,6 +22,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "host_platform.h"
 #include "platform.h"
 
 namespace platform {
@@ -404,6 +405,7 @@ void Exit(int code) {
 
 }  // namespace platform
 
+// The host's side of the hand-off (host_platform.h).
 namespace platform {
 
 int RunProgram(const std::string& program, const std::vector<std::string>& args,

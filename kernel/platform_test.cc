@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <set>
 
+#include "kernel/host_platform.h"
 #include "tests/temp_dir.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // directory under the user's temporary folder.
 #include <gtest/gtest.h>
 
+#include "kernel/host_platform.h"
 #include "kernel/platform.h"
 
 #define WIN32_LEAN_AND_MEAN
