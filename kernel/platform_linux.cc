@@ -407,6 +407,50 @@ void Exit(int code) {
 
 // The host's side of the hand-off (host_platform.h).
 namespace platform {
+namespace {
+
+// Marks every descriptor above the standard three close-on-exec, so that
+// none this process holds reaches the started program: not the report
+// pipe, and not one that orvrun's own parent left open to it.
+void CloseOnExecAboveStandard() {
+  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  // Kernels before 5.11 lack the flag: mark each possible descriptor.
+  const long most = ::sysconf(_SC_OPEN_MAX);
+  for (long fd = 3; fd < (most > 0 ? most : 1024); ++fd)
+    ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+}
+
+// The child's side of RunProgram: puts the program's directory and
+// standard descriptors in place and starts it. Only when that fails does
+// it come back, to tell the error through `report` and end.
+[[noreturn]] void StartInChild(const std::string& program, char* const* argv,
+                               const std::string& dir, bool passInput,
+                               const std::string& output, int report) {
+  int error = 0;
+  if (::chdir(dir.c_str()) != 0) error = errno;
+  if (error == 0 && !passInput) {
+    int empty = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (empty < 0 || ::dup2(empty, 0) < 0) error = errno;
+  }
+  if (error == 0 && !output.empty()) {
+    int out =
+        ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) error = errno;
+  }
+  if (error == 0) {
+    CloseOnExecAboveStandard();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGQUIT, SIG_DFL);
+    std::signal(SIGPIPE, SIG_DFL);
+    ::execv(program.c_str(), argv);
+    error = errno;
+  }
+  ssize_t ignored = ::write(report, &error, sizeof error);
+  (void)ignored;
+  ::_exit(127);
+}
+
+}  // namespace
 
 int RunProgram(const std::string& program, const std::vector<std::string>& args,
                const std::string& workdir, bool passInput,
@@ -420,6 +464,7 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
   std::vector<std::string> words = {mappedProgram};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   // The child tells a failed start through this pipe; a started program
@@ -433,30 +478,9 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     ::close(report[1]);
     return error;
   }
-  if (pid == 0) {
-    int error = 0;
-    if (::chdir(mappedDir.c_str()) != 0) error = errno;
-    if (error == 0 && !passInput) {
-      int empty = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-      if (empty < 0 || ::dup2(empty, 0) < 0) error = errno;
-    }
-    if (error == 0 && !mappedOutput.empty()) {
-      // Only the standard descriptors reach the program.
-      int out = ::open(mappedOutput.c_str(),
-                       O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-      if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) error = errno;
-    }
-    if (error == 0) {
-      std::signal(SIGINT, SIG_DFL);
-      std::signal(SIGQUIT, SIG_DFL);
-      std::signal(SIGPIPE, SIG_DFL);
-      ::execv(mappedProgram.c_str(), argv.data());
-      error = errno;
-    }
-    ssize_t ignored = ::write(report[1], &error, sizeof error);
-    (void)ignored;
-    ::_exit(127);
-  }
+  if (pid == 0)
+    StartInChild(mappedProgram, argv.data(), mappedDir, passInput, mappedOutput,
+                 report[1]);
   ::close(report[1]);
   // Ctrl-C reaches the plug-in, which ends by its own rules; this side
   // stays to report how it ended.

@@ -1,6 +1,7 @@
 // The real platform layer, in a scratch directory.
 #include "kernel/platform.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,6 +177,29 @@ TEST(Platform, RunProgramInItsDirectoryWithItsInput) {
                                          false, "", &end));
   EXPECT_EQ(ENOENT, platform::RunProgram("/bin/sh", {"-c", "true"},
                                          dir.Dir() + "/none", false, "", &end));
+}
+
+// Show that the started program gets the standard descriptors and no
+// other: none that this process holds open without close-on-exec, as a
+// host's own parent may leave them, and none of the start's own pipe.
+TEST(Platform, RunProgramPassesOnlyTheStandardDescriptors) {
+  ScopedTempDir dir;
+  int leaked[2];
+  ASSERT_EQ(0, ::pipe(leaked));
+  const int file = ::open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_LE(0, file);
+  platform::ProgramEnd end;
+  const int error =
+      platform::RunProgram("/bin/sh", {"-c", "exec ls /proc/self/fd"},
+                           dir.Dir(), false, dir.Dir() + "/fds", &end);
+  ::close(leaked[0]);
+  ::close(leaked[1]);
+  ::close(file);
+  ASSERT_EQ(0, error);
+  EXPECT_EQ(0, end.code);
+  // ls opens the directory it lists on the lowest free descriptor: 3 when
+  // nothing else came along.
+  EXPECT_EQ("0\n1\n2\n3\n", ScopedTempDir::Read("fds"));
 }
 
 TEST(Platform, AbsolutePathsFromTheWorkingDirectory) {
