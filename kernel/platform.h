@@ -76,15 +76,15 @@ int CheckWritable(const std::string& path);
 // 0 when the file may be replaced now: on Windows it has no read-only
 // attribute and no other program holds it open, since Windows replaces no
 // open file, whatever its sharing; a holder is waited for as Replace waits
-// (HeldOpenError() when the wait runs out). Always 0 on POSIX, without a
-// system call.
+// (HeldOpenError() when the wait runs out). On POSIX 0 for every name
+// without a NUL, and no system call.
 int CheckReplaceable(const std::string& path);
 
 // 0 when the file may take another name or be deleted now: on Windows it
 // has no read-only attribute (ReadOnlyError() otherwise), which forbids a
 // delete, and nobody holds it open without delete sharing, which forbids
-// both (HeldOpenError() once the wait of Move and Delete runs out). Always
-// 0 on POSIX, without a system call.
+// both (HeldOpenError() once the wait of Move and Delete runs out). On
+// POSIX 0 for every name without a NUL, and no system call.
 int CheckMovable(const std::string& path);
 
 // The error numbers of CheckReplaceable and CheckMovable for a file with the

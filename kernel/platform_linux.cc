@@ -41,7 +41,7 @@ int FlockWithin(int fd, int seconds) {
     const long long waitedMs = (now.tv_sec - start.tv_sec) * 1000LL +
                                (now.tv_nsec - start.tv_nsec) / 1000000;
     if (waitedMs >= seconds * 1000LL) return EWOULDBLOCK;
-    struct timespec pause = {0, 20 * 1000 * 1000};
+    struct timespec pause = {0, 20L * 1000 * 1000};
     ::nanosleep(&pause, nullptr);
   }
 }
@@ -191,10 +191,17 @@ int CheckWritable(const std::string& path) {
 }
 
 // A POSIX file is renamed, unlinked and replaced whoever holds it open,
-// and its mode does not forbid it: that is its directory's to say.
-int CheckReplaceable(const std::string&) { return 0; }
+// and its mode does not forbid it: that is its directory's to say. Only a
+// name that reaches no file is refused, as every call refuses it.
+int CheckReplaceable(const std::string& path) {
+  std::string mapped;
+  return MapPath(path, &mapped) ? 0 : EINVAL;
+}
 
-int CheckMovable(const std::string&) { return 0; }
+int CheckMovable(const std::string& path) {
+  std::string mapped;
+  return MapPath(path, &mapped) ? 0 : EINVAL;
+}
 
 int ReadOnlyError() { return EROFS; }
 
@@ -520,6 +527,7 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
 char NativeSeparator() { return '/'; }
 
 int AbsolutePath(const std::string& path, std::string* absolute) {
+  if (path.find('\0') != std::string::npos) return EINVAL;
   if (!path.empty() && path[0] == '/') {
     *absolute = path;
     return 0;

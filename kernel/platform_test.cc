@@ -1,4 +1,6 @@
-// The real platform layer, in a scratch directory.
+// What the Linux platform layer alone does, in a scratch directory: paths
+// in the configuration's Windows form mapped, and the host's side of the
+// hand-off. What both layers promise is in platform_contract_test.cc.
 #include "kernel/platform.h"
 
 #include <fcntl.h>
@@ -44,38 +46,10 @@ TEST(Platform, WindowsPathsNameTheSameFiles) {
   EXPECT_EQ(platform::kNoHandle, h);
 }
 
-TEST(Platform, OpenReadRefusesADirectory) {
-  ScopedTempDir dir;
-  platform::Handle h;
-  EXPECT_NE(0, platform::OpenRead(dir.Dir(), &h));
-  EXPECT_EQ(platform::kNoHandle, h);
-}
-
-TEST(Platform, MoveAndLinkNeverReplace) {
-  ScopedTempDir dir;
-  ScopedTempDir::Write("a", "A");
-  ScopedTempDir::Write("b", "B");
-  EXPECT_NE(0, platform::Move("a", "b"));
-  EXPECT_NE(0, platform::Link("a", "b"));
-  EXPECT_EQ("A", ScopedTempDir::Read("a"));
-  EXPECT_EQ("B", ScopedTempDir::Read("b"));
-  EXPECT_EQ(0, platform::Link("a", "c"));
-  EXPECT_EQ("A", ScopedTempDir::Read("c"));
-  EXPECT_EQ(0, platform::Replace("b", "a"));  // the one call that replaces
-  EXPECT_EQ("B", ScopedTempDir::Read("a"));
-  EXPECT_FALSE(ScopedTempDir::Has("b"));
-  EXPECT_EQ(0, platform::Move("c", "d"));
-  EXPECT_EQ("A", ScopedTempDir::Read("d"));
-  EXPECT_NE(0, platform::Move("c", "e"));  // the source is gone
-  EXPECT_EQ(0, platform::SyncDirectoryOf("d"));
-  EXPECT_EQ(0, platform::Delete("d"));
-  EXPECT_NE(0, platform::Delete("d"));
-}
-
 // Show that a directory is listed by its directory part as a base path
-// writes it, names in their own letter case, and that a missing name is
-// told from one that cannot be looked at.
-TEST(Platform, ListDirectoryAndMissingNames) {
+// writes it, with or without a drive, names in their own letter case, and
+// that a name below a file is missing.
+TEST(Platform, ListDirectoryByItsWindowsForm) {
   ScopedTempDir dir;
   ScopedTempDir::Write("AUTO0001.SQD", "");
   ScopedTempDir::Write("auto0001.sqi", "");
@@ -97,41 +71,8 @@ TEST(Platform, ListDirectoryAndMissingNames) {
     ASSERT_EQ(0, platform::ListDirectory(row.dir, &names));
     EXPECT_EQ(row.names, std::set<std::string>(names.begin(), names.end()));
   }
-  std::vector<std::string> names;
-  EXPECT_TRUE(platform::IsMissing(platform::ListDirectory("none\\", &names)));
   platform::FileInfo info;
-  EXPECT_TRUE(platform::IsMissing(platform::InspectPath("none\\x", &info)));
   EXPECT_TRUE(platform::IsMissing(platform::InspectPath("Mail\\x\\y", &info)));
-  if (::geteuid() == 0) return;  // root searches any directory
-  ASSERT_EQ(0, ::chmod("Mail", 0));
-  const int listed = platform::ListDirectory("Mail\\", &names);
-  const int looked = platform::InspectPath("Mail\\x", &info);
-  ::chmod("Mail", 0700);
-  EXPECT_EQ(EACCES, listed);
-  EXPECT_EQ(EACCES, looked);
-  EXPECT_FALSE(platform::IsMissing(looked));
-}
-
-TEST(Platform, OpenWriteCreatesOrEmpties) {
-  ScopedTempDir dir;
-  ScopedTempDir::Write("f", "old");
-  platform::Handle h;
-  ASSERT_EQ(0, platform::OpenWrite("f", &h));
-  EXPECT_EQ(0, platform::Write(h, "n", 1));
-  EXPECT_EQ(0, platform::Sync(h));
-  EXPECT_EQ(0, platform::Close(h));
-  EXPECT_EQ("n", ScopedTempDir::Read("f"));
-}
-
-TEST(Platform, RandomDrawsStayBelowTheBound) {
-  bool seen[36] = {};
-  for (int i = 0; i < 3000; ++i) {
-    std::uint32_t v = 99;
-    ASSERT_EQ(0, platform::RandomBelow(36, &v));
-    ASSERT_LT(v, 36u);
-    seen[v] = true;
-  }
-  for (bool s : seen) EXPECT_TRUE(s);
 }
 
 TEST(Platform, ExecutablePathIsAbsolute) {
@@ -244,26 +185,6 @@ TEST(Platform, TemporaryDirectoriesAreNewAndPrivate) {
   ::unlink((a + "/f").c_str());
   EXPECT_EQ(0, platform::RemoveEmptyDirectory(a));
   EXPECT_EQ(0, platform::RemoveEmptyDirectory(b));
-}
-
-TEST(Platform, LockFileKeepsOutOnlyOtherLockers) {
-  ScopedTempDir dir;
-  platform::Handle first;
-  ASSERT_EQ(0, platform::LockNamedFile("Blurbor.dat", 1, &first));
-  ASSERT_TRUE(ScopedTempDir::Has("Blurbor.dat"));  // made when missing
-  // Its bytes stay free to write and read.
-  ScopedTempDir::Write("Blurbor.dat", "SquishPath=x\r\n");
-  EXPECT_EQ("SquishPath=x\r\n", ScopedTempDir::Read("Blurbor.dat"));
-  platform::Handle second;
-  EXPECT_EQ(platform::LockBusyError(),
-            platform::LockNamedFile("Blurbor.dat", 0, &second));
-  // The holder removes the file and lets go: the next locker gets a new
-  // file under the name, not the one removed.
-  ASSERT_EQ(0, platform::Delete("Blurbor.dat"));
-  ASSERT_EQ(0, platform::Unlock(first));
-  ASSERT_EQ(0, platform::LockNamedFile("Blurbor.dat", 1, &second));
-  EXPECT_TRUE(ScopedTempDir::Has("Blurbor.dat"));
-  EXPECT_EQ(0, platform::Unlock(second));
 }
 
 }  // namespace
