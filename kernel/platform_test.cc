@@ -1,11 +1,13 @@
 // What the Linux platform layer alone does, in a scratch directory: paths
-// in the configuration's Windows form mapped, and the host's side of the
+// in the configuration's Windows form mapped, symbolic links, owners and
+// modes, the lock seen from another process, and the host's side of the
 // hand-off. What both layers promise is in platform_contract_test.cc.
 #include "kernel/platform.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,6 +75,160 @@ TEST(Platform, ListDirectoryByItsWindowsForm) {
   }
   platform::FileInfo info;
   EXPECT_TRUE(platform::IsMissing(platform::InspectPath("Mail\\x\\y", &info)));
+}
+
+// Show that reading takes only regular files, and refuses a FIFO or a
+// device at once instead of waiting for a writer or reading for ever.
+TEST(Platform, OpenReadRefusesFifosAndDevices) {
+  ScopedTempDir dir;
+  ASSERT_EQ(0, ::mkfifo("fifo", 0600));
+  for (const char* path : {"fifo", "/dev/null", "/dev/zero"}) {
+    SCOPED_TRACE(path);
+    platform::Handle h = 0;
+    EXPECT_EQ(ENODEV, platform::OpenRead(path, &h));
+    EXPECT_EQ(platform::kNoHandle, h);
+  }
+}
+
+// Show that the temporary file of an edit is its owner's alone, and that
+// a symbolic link under its name, even one that leads nowhere, is never
+// followed to create or empty its target.
+TEST(Platform, CreateExclusiveIsPrivateAndFollowsNoLink) {
+  ScopedTempDir dir;
+  ScopedTempDir::Write("real", "R");
+  ASSERT_EQ(0, ::symlink("nowhere", "dangling"));
+  ASSERT_EQ(0, ::symlink("real", "tolink"));
+  for (const char* name : {"dangling", "tolink"}) {
+    SCOPED_TRACE(name);
+    platform::Handle h = 0;
+    EXPECT_EQ(EEXIST, platform::CreateExclusive(name, &h));
+    EXPECT_EQ(platform::kNoHandle, h);
+  }
+  EXPECT_FALSE(ScopedTempDir::Has("nowhere"));
+  EXPECT_EQ("R", ScopedTempDir::Read("real"));
+
+  platform::Handle h;
+  ASSERT_EQ(0, platform::CreateExclusive("new", &h));
+  EXPECT_EQ(0, platform::Close(h));
+  struct stat st;
+  ASSERT_EQ(0, ::stat("new", &st));
+  EXPECT_EQ(0600u, st.st_mode & 07777);
+}
+
+// Show that a configuration reached through a symbolic link is edited
+// where it lies, and that a link leading nowhere fails.
+TEST(Platform, ResolveLinksFollowsSymbolicLinks) {
+  ScopedTempDir dir;
+  ASSERT_EQ(0, ::mkdir("real", 0700));
+  ScopedTempDir::Write("real/squish.cfg", "");
+  ASSERT_EQ(0, ::symlink("real/squish.cfg", "squish.cfg"));
+  ASSERT_EQ(0, ::symlink("squish.cfg", "twice.cfg"));  // a link to a link
+  ASSERT_EQ(0, ::symlink("real", "node"));
+  ASSERT_EQ(0, ::symlink("nowhere", "dangling.cfg"));
+  const std::string real = dir.Dir() + "/real/squish.cfg";
+  struct Row {
+    std::string path;
+    int error;
+    std::string target;
+  };
+  const Row kRows[] = {
+      {"squish.cfg", 0, real},
+      {"twice.cfg", 0, real},
+      {WinForm(dir.Dir() + "/squish.cfg", true), 0, real},
+      // A link on the way but not at the end: the name stands as written.
+      {"node\\squish.cfg", 0, "node\\squish.cfg"},
+      {"dangling.cfg", ENOENT, "unchanged"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.path);
+    std::string target = "unchanged";
+    EXPECT_EQ(row.error, platform::ResolveLinks(row.path, &target));
+    EXPECT_EQ(row.target, target);
+  }
+}
+
+// Show that the temporary file takes the original's owner, group and mode,
+// the set-group-id bit of a file its group may run too, which a change of
+// owner after the mode would clear. As root the owner is another user's,
+// as a sysop's files are.
+TEST(Platform, KeepOwnerAndModeCopiesThem) {
+  ScopedTempDir dir;
+  ScopedTempDir::Write("squish.cfg", "");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(0, ::chown("squish.cfg", 65534, 65534));
+  }
+  ASSERT_EQ(0, ::chmod("squish.cfg", 02750));
+  platform::FileInfo original;
+  ASSERT_EQ(0, platform::InspectPath("squish.cfg", &original));
+  platform::Handle h;
+  ASSERT_EQ(0, platform::CreateExclusive("squish_.cfg.tmp", &h));
+  EXPECT_EQ(0, platform::KeepOwnerAndMode(h, original));
+  platform::FileInfo copy;
+  EXPECT_EQ(0, platform::Inspect(h, &copy));
+  EXPECT_EQ(0, platform::Close(h));
+  EXPECT_EQ(02750u, copy.mode);
+  EXPECT_EQ(original.owner, copy.owner);
+  EXPECT_EQ(original.group, copy.group);
+}
+
+// Tries the lock of the current directory from a child process, without
+// waiting: 0 when it got it, 1 when another run held it, 2 otherwise.
+int LockFromAnotherProcess() {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    platform::Handle lock;
+    const int error = platform::LockDirectoryOf("squish.cfg", 0, &lock);
+    ::_exit(error == 0 ? 0 : error == platform::LockBusyError() ? 1 : 2);
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Show that the lock of a directory keeps out another process, the next
+// run, until its holder lets go of it or ends, and that it needs no file
+// in the directory, which could be planted or left behind.
+TEST(Platform, LockDirectoryOfKeepsOutAnotherProcess) {
+  ScopedTempDir dir;
+  ScopedTempDir::Write("squish.cfg", "");
+  platform::Handle lock;
+  ASSERT_EQ(0, platform::LockDirectoryOf("squish.cfg", 0, &lock));
+  EXPECT_EQ(1, LockFromAnotherProcess());
+  EXPECT_EQ(0, platform::Unlock(lock));
+  EXPECT_EQ(0, LockFromAnotherProcess());
+
+  // A holder that ends without letting go frees the lock all the same.
+  int holding[2];
+  int release[2];
+  ASSERT_EQ(0, ::pipe2(holding, O_CLOEXEC));
+  ASSERT_EQ(0, ::pipe2(release, O_CLOEXEC));
+  const pid_t holder = ::fork();
+  ASSERT_LE(0, holder);
+  if (holder == 0) {
+    ::close(release[1]);
+    char byte = platform::LockDirectoryOf("squish.cfg", 0, &lock) == 0 ? 1 : 0;
+    if (::write(holding[1], &byte, 1) != 1) ::_exit(2);
+    while (::read(release[0], &byte, 1) > 0) {
+    }  // until the test closes its end
+    ::_exit(0);
+  }
+  ::close(holding[1]);
+  ::close(release[0]);
+  char held = 0;
+  ASSERT_EQ(1, ::read(holding[0], &held, 1));
+  ::close(holding[0]);
+  ASSERT_EQ(1, held);
+  EXPECT_EQ(platform::LockBusyError(),
+            platform::LockDirectoryOf("squish.cfg", 0, &lock));
+  ::close(release[1]);
+  int status = 0;
+  ASSERT_EQ(holder, ::waitpid(holder, &status, 0));
+  ASSERT_EQ(0, platform::LockDirectoryOf("squish.cfg", 0, &lock));
+  EXPECT_EQ(0, platform::Unlock(lock));
+  std::vector<std::string> names;
+  ASSERT_EQ(0, platform::ListDirectory("", &names));
+  EXPECT_EQ(std::vector<std::string>{"squish.cfg"}, names);
 }
 
 TEST(Platform, ExecutablePathIsAbsolute) {
