@@ -4,8 +4,10 @@
 //
 // Every call that can fail returns 0 or the system's error number (errno on
 // POSIX, GetLastError on Windows); it never prints and never ends the process.
-// Paths are given as the configuration writes them (Windows form); the POSIX
-// implementation maps them as the README describes. A path that holds a
+// Paths are given as the configuration writes them (Windows form); the Linux
+// layer maps them as the platform notes of docs/REFERENCE.md describe.
+// platform_linux.cc and platform_win32.cc implement every call, and
+// platform_contract_test.cc holds what both promise. A path that holds a
 // NUL byte names no file: every call refuses it (EINVAL,
 // ERROR_INVALID_NAME), so a name cut short can never reach another file.
 #ifndef ORVANE_KERNEL_PLATFORM_H
