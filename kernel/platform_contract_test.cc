@@ -41,6 +41,7 @@ constexpr int kExists = ERROR_FILE_EXISTS;      // CreateExclusive's refusal
 constexpr int kNotAFile = ERROR_ACCESS_DENIED;  // a directory opened as file
 constexpr int kReadOnly = ERROR_ACCESS_DENIED;  // CheckWritable's refusal
 constexpr int kDenied = ERROR_ACCESS_DENIED;    // a look that is refused
+constexpr int kDiskFull = ERROR_DISK_FULL;      // a write that found no room
 #else
 constexpr int kNoFile = ENOENT;
 constexpr int kNoPath = ENOENT;
@@ -49,6 +50,7 @@ constexpr int kExists = EEXIST;
 constexpr int kNotAFile = EISDIR;
 constexpr int kReadOnly = EACCES;
 constexpr int kDenied = EACCES;
+constexpr int kDiskFull = ENOSPC;
 #endif
 
 namespace fs = std::filesystem;
@@ -534,10 +536,10 @@ TEST_F(PlatformContract, NamesLookedAtAndListed) {
   EXPECT_TRUE(platform::IsMissing(platform::ListDirectory("none\\", &names)));
 }
 
-// Runs `look` as a user who may not enter the directory "closed", and
-// gives its result: its process's exit status on POSIX, where the look runs
-// in a child that, as root, first becomes nobody (root enters every
-// directory); -1 when that could not be arranged.
+// Runs `look` as a user who is not root, since root enters every
+// directory, and gives its result. As root the look runs in a child that
+// first becomes nobody and gives the result as its exit status; -1 when
+// that could not be arranged.
 #ifndef _WIN32
 int AsAnotherUser(const std::function<int()>& look) {
   if (::geteuid() != 0) return look();
@@ -598,7 +600,8 @@ TEST_F(PlatformContract, ANameThatCannotBeSeenIsNotMissing) {
 
 // Show that an error's text fits inside the one line of the error exit.
 TEST(PlatformContractCalls, ErrorTextIsOneLine) {
-  const int kErrors[] = {kNoFile, kNoPath, kDenied, kExists,
+  const int kErrors[] = {kNoFile,   kNoPath,   kDenied,
+                         kExists,   kDiskFull, platform::HeldOpenError(),
                          0x7FFF0000};  // no message for this one
   for (int error : kErrors) {
     SCOPED_TRACE(error);
