@@ -1,10 +1,13 @@
 // The operating system as the plug-ins see it: files, the console, the
-// random source and process exit, behind one small set of calls.
+// random source and process exit, behind one small set of calls. orvrun's
+// own calls, the host's side of the hand-off, are in host_platform.h.
 //
 // Every call that can fail returns 0 or the system's error number (errno on
 // POSIX, GetLastError on Windows); it never prints and never ends the process.
-// Paths are given as the configuration writes them (Windows form); the POSIX
-// implementation maps them as the README describes. A path that holds a
+// Paths are given as the configuration writes them (Windows form); the Linux
+// layer maps them as the platform notes of docs/REFERENCE.md describe.
+// platform_linux.cc and platform_win32.cc implement every call, and
+// platform_contract_test.cc holds what both promise. A path that holds a
 // NUL byte names no file: every call refuses it (EINVAL,
 // ERROR_INVALID_NAME), so a name cut short can never reach another file.
 #ifndef ORVANE_KERNEL_PLATFORM_H
@@ -75,15 +78,15 @@ int CheckWritable(const std::string& path);
 // 0 when the file may be replaced now: on Windows it has no read-only
 // attribute and no other program holds it open, since Windows replaces no
 // open file, whatever its sharing; a holder is waited for as Replace waits
-// (HeldOpenError() when the wait runs out). Always 0 on POSIX, without a
-// system call.
+// (HeldOpenError() when the wait runs out). On POSIX 0 for every name
+// without a NUL, and no system call.
 int CheckReplaceable(const std::string& path);
 
 // 0 when the file may take another name or be deleted now: on Windows it
 // has no read-only attribute (ReadOnlyError() otherwise), which forbids a
 // delete, and nobody holds it open without delete sharing, which forbids
-// both (HeldOpenError() once the wait of Move and Delete runs out). Always
-// 0 on POSIX, without a system call.
+// both (HeldOpenError() once the wait of Move and Delete runs out). On
+// POSIX 0 for every name without a NUL, and no system call.
 int CheckMovable(const std::string& path);
 
 // The error numbers of CheckReplaceable and CheckMovable for a file with the
@@ -183,49 +186,6 @@ std::string ErrorText(int error);
 
 // Ends the process with the given exit code.
 [[noreturn]] void Exit(int code);
-
-// ---- The host's side of the hand-off, for orvrun. ----
-
-// How a started program ended.
-struct ProgramEnd {
-  bool signaled = false;  // killed by a signal (POSIX), whose number is `code`
-  int code = 0;           // its exit code
-};
-
-// Starts `program` with `args` (after its own name) in the directory
-// `workdir`, and waits for it to end. Its standard output and error are
-// this process's, or go to the file `outputPath` when one is named; its
-// standard input is this process's when `passInput`, and empty otherwise.
-// Fails when the program cannot be started.
-int RunProgram(const std::string& program, const std::vector<std::string>& args,
-               const std::string& workdir, bool passInput,
-               const std::string& outputPath, ProgramEnd* end);
-
-// The separator this system writes its own paths with: '/' on POSIX,
-// where a path given as the plug-ins take it has '\' in its place.
-char NativeSeparator();
-
-// The path the system reaches `path` by from the working directory: the
-// path itself when it is absolute, else the working directory and the path.
-int AbsolutePath(const std::string& path, std::string* absolute);
-
-// Makes `dir` the process's working directory.
-int ChangeDirectory(const std::string& dir);
-
-// Makes a new, empty directory that only this user may enter, in the
-// system's place for temporary files.
-int MakeTemporaryDirectory(std::string* dir);
-
-// Removes an empty directory.
-int RemoveEmptyDirectory(const std::string& dir);
-
-// Opens `path`, creating it when missing, and takes an exclusive lock that
-// only other lockers of the same file see: readers and writers of its
-// bytes, and its deletion, are never held up. Waits up to `seconds` for a
-// holder; LockBusyError() when the wait runs out. A file that was replaced
-// or deleted while this call waited is locked afresh under the name. The
-// lock goes with Unlock, or with the process.
-int LockNamedFile(const std::string& path, int seconds, Handle* lock);
 
 }  // namespace platform
 

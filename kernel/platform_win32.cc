@@ -4,6 +4,7 @@
 // ANSI ("A") functions, so that their bytes are those of the node's 8-bit
 // code page. Files and the console are read and written with ReadFile and
 // WriteFile: no C runtime sits between, so no CR LF is ever added or taken.
+#include "host_platform.h"
 #include "platform.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -509,6 +510,7 @@ void Exit(int code) {
 
 }  // namespace platform
 
+// The host's side of the hand-off (host_platform.h).
 namespace platform {
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "kernel/host_platform.h"
 #include "kernel/orvKernel.h"
 #include "kernel/platform.h"
 #include "orvrun/node_files.h"

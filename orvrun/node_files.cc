@@ -1,6 +1,7 @@
 // The files on the host's side.
 #include "orvrun/node_files.h"
 
+#include "kernel/host_platform.h"
 #include "kernel/line_path.h"
 #include "kernel/platform.h"
 #include "kernel/textio.h"

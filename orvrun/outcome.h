@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "kernel/platform.h"
+#include "kernel/host_platform.h"
 #include "orvrun/job.h"
 #include "orvrun/node_files.h"
 

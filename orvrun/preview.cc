@@ -7,6 +7,7 @@
 // new configuration here, and stops before it would touch a file.
 #include <cstdio>
 
+#include "kernel/host_platform.h"
 #include "kernel/line_path.h"
 #include "kernel/platform.h"
 #include "kernel/plugins.h"

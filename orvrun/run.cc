@@ -1,6 +1,7 @@
 // Handing a run over as the host does, and saying how it ended.
 #include <cstdio>
 
+#include "kernel/host_platform.h"
 #include "kernel/line_path.h"
 #include "kernel/platform.h"
 #include "kernel/plugins.h"

@@ -3,8 +3,8 @@
 
 #include <map>
 
+#include "kernel/host_platform.h"
 #include "kernel/line_path.h"
-#include "kernel/platform.h"
 #include "kernel/sys_utils.h"
 #include "orvrun/node_files.h"
 #include "orvrun/run_record.h"

@@ -10,6 +10,7 @@
 // which keep each base under the name the standing configuration uses.
 #include <algorithm>
 
+#include "kernel/host_platform.h"
 #include "kernel/line_path.h"
 #include "kernel/platform.h"
 #include "kernel/plugins.h"

@@ -1,9 +1,17 @@
-// The operating system calls of the plug-ins on POSIX systems.
+// The operating system calls of the plug-ins on Linux: POSIX, and the calls
+// only Linux has (getrandom, pipe2, renameat2, /proc/self/exe). The build
+// takes it for Linux alone and stops on any other system.
+#if !defined(__linux__)
+#error "kernel/platform_linux.cc is Linux's platform layer"
+#endif
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/limits.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,12 +22,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "host_platform.h"
 #include "platform.h"
-
-#if defined(__linux__)
-#include <linux/limits.h>
-#include <sys/syscall.h>
-#endif
 
 namespace platform {
 namespace {
@@ -37,7 +41,7 @@ int FlockWithin(int fd, int seconds) {
     const long long waitedMs = (now.tv_sec - start.tv_sec) * 1000LL +
                                (now.tv_nsec - start.tv_nsec) / 1000000;
     if (waitedMs >= seconds * 1000LL) return EWOULDBLOCK;
-    struct timespec pause = {0, 20 * 1000 * 1000};
+    struct timespec pause = {0, 20L * 1000 * 1000};
     ::nanosleep(&pause, nullptr);
   }
 }
@@ -89,9 +93,7 @@ std::string DirectoryOf(const std::string& mapped) {
   return mapped.substr(0, slash);
 }
 
-#if defined(__linux__) && defined(SYS_renameat2)
 constexpr unsigned kRenameNoReplace = 1;  // RENAME_NOREPLACE
-#endif
 
 }  // namespace
 
@@ -189,10 +191,17 @@ int CheckWritable(const std::string& path) {
 }
 
 // A POSIX file is renamed, unlinked and replaced whoever holds it open,
-// and its mode does not forbid it: that is its directory's to say.
-int CheckReplaceable(const std::string&) { return 0; }
+// and its mode does not forbid it: that is its directory's to say. Only a
+// name that reaches no file is refused, as every call refuses it.
+int CheckReplaceable(const std::string& path) {
+  std::string mapped;
+  return MapPath(path, &mapped) ? 0 : EINVAL;
+}
 
-int CheckMovable(const std::string&) { return 0; }
+int CheckMovable(const std::string& path) {
+  std::string mapped;
+  return MapPath(path, &mapped) ? 0 : EINVAL;
+}
 
 int ReadOnlyError() { return EROFS; }
 
@@ -287,13 +296,12 @@ int Move(const std::string& from, const std::string& to) {
   std::string src;
   std::string dst;
   if (!MapPath(from, &src) || !MapPath(to, &dst)) return EINVAL;
-#if defined(__linux__) && defined(SYS_renameat2)
   if (::syscall(SYS_renameat2, AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(),
                 kRenameNoReplace) == 0)
     return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
-#endif
-  // Without an exclusive rename, a new link fails on an existing name just
+  // A file system that refuses the flag, or a kernel before 3.15, has no
+  // exclusive rename; without one, a new link fails on an existing name just
   // the same, and the old name goes only once the new one stands.
   if (::link(src.c_str(), dst.c_str()) != 0) return errno;
   if (::unlink(src.c_str()) != 0) {
@@ -371,11 +379,9 @@ int ReadInputLine() {
 }
 
 std::string ExecutablePath() {
-#if defined(__linux__)
   char buffer[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
   if (n > 0) return std::string(buffer, static_cast<std::size_t>(n));
-#endif
   return "";
 }
 
@@ -406,7 +412,52 @@ void Exit(int code) {
 
 }  // namespace platform
 
+// The host's side of the hand-off (host_platform.h).
 namespace platform {
+namespace {
+
+// Marks every descriptor above the standard three close-on-exec, so that
+// none this process holds reaches the started program: not the report
+// pipe, and not one that orvrun's own parent left open to it.
+void CloseOnExecAboveStandard() {
+  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  // Kernels before 5.11 lack the flag: mark each possible descriptor.
+  const long most = ::sysconf(_SC_OPEN_MAX);
+  for (long fd = 3; fd < (most > 0 ? most : 1024); ++fd)
+    ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+}
+
+// The child's side of RunProgram: puts the program's directory and
+// standard descriptors in place and starts it. Only when that fails does
+// it come back, to tell the error through `report` and end.
+[[noreturn]] void StartInChild(const std::string& program, char* const* argv,
+                               const std::string& dir, bool passInput,
+                               const std::string& output, int report) {
+  int error = 0;
+  if (::chdir(dir.c_str()) != 0) error = errno;
+  if (error == 0 && !passInput) {
+    int empty = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (empty < 0 || ::dup2(empty, 0) < 0) error = errno;
+  }
+  if (error == 0 && !output.empty()) {
+    int out =
+        ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) error = errno;
+  }
+  if (error == 0) {
+    CloseOnExecAboveStandard();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGQUIT, SIG_DFL);
+    std::signal(SIGPIPE, SIG_DFL);
+    ::execv(program.c_str(), argv);
+    error = errno;
+  }
+  ssize_t ignored = ::write(report, &error, sizeof error);
+  (void)ignored;
+  ::_exit(127);
+}
+
+}  // namespace
 
 int RunProgram(const std::string& program, const std::vector<std::string>& args,
                const std::string& workdir, bool passInput,
@@ -420,6 +471,7 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
   std::vector<std::string> words = {mappedProgram};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   // The child tells a failed start through this pipe; a started program
@@ -433,30 +485,9 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     ::close(report[1]);
     return error;
   }
-  if (pid == 0) {
-    int error = 0;
-    if (::chdir(mappedDir.c_str()) != 0) error = errno;
-    if (error == 0 && !passInput) {
-      int empty = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-      if (empty < 0 || ::dup2(empty, 0) < 0) error = errno;
-    }
-    if (error == 0 && !mappedOutput.empty()) {
-      // Only the standard descriptors reach the program.
-      int out = ::open(mappedOutput.c_str(),
-                       O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-      if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) error = errno;
-    }
-    if (error == 0) {
-      std::signal(SIGINT, SIG_DFL);
-      std::signal(SIGQUIT, SIG_DFL);
-      std::signal(SIGPIPE, SIG_DFL);
-      ::execv(mappedProgram.c_str(), argv.data());
-      error = errno;
-    }
-    ssize_t ignored = ::write(report[1], &error, sizeof error);
-    (void)ignored;
-    ::_exit(127);
-  }
+  if (pid == 0)
+    StartInChild(mappedProgram, argv.data(), mappedDir, passInput, mappedOutput,
+                 report[1]);
   ::close(report[1]);
   // Ctrl-C reaches the plug-in, which ends by its own rules; this side
   // stays to report how it ended.
@@ -496,6 +527,7 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
 char NativeSeparator() { return '/'; }
 
 int AbsolutePath(const std::string& path, std::string* absolute) {
+  if (path.find('\0') != std::string::npos) return EINVAL;
   if (!path.empty() && path[0] == '/') {
     *absolute = path;
     return 0;
