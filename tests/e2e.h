@@ -74,6 +74,12 @@ class Scratch {
 
  private:
   Result RunOnce(const std::string& program, const RunOptions& options) const;
+  // The command line that starts `program` as `options` ask: under strace
+  // where they trace or fail writes, under the launcher that measures its
+  // memory into `peakReport` where they measure it.
+  std::vector<std::string> LaunchCommand(const std::string& program,
+                                         const RunOptions& options,
+                                         const std::string& peakReport) const;
 
   std::string dir_;
 };
