@@ -373,6 +373,11 @@ int DiskFullError() { return UnderRunner() ? 112 : ENOSPC; }
 
 int NameTakenError() { return UnderRunner() ? 183 : EEXIST; }
 
+std::string NameTakenText() {
+  // Wine's message table words ERROR_ALREADY_EXISTS so.
+  return UnderRunner() ? "File already exists." : std::strerror(EEXIST);
+}
+
 bool KeepsLf() { return !UnderRunner(); }
 
 std::string AsWritten(const std::string& old, const std::string& crlf) {

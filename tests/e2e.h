@@ -133,6 +133,10 @@ int DiskFullError();
 // natively, ERROR_ALREADY_EXISTS under the runner.
 int NameTakenError();
 
+// The system's words for NameTakenError, as the error exit's line gives
+// them: strerror's natively, Wine's message text under the runner.
+std::string NameTakenText();
+
 // True when the program under test writes an LF file back with LF line
 // ends: natively, not for the Windows build.
 bool KeepsLf();
