@@ -9,6 +9,7 @@
 #include "kernel/plugins.h"
 #include "kernel/safe_edit.h"
 #include "kernel/textio.h"
+#include "tests/commit_faults.h"
 #include "tests/fake_platform.h"
 
 namespace {
@@ -108,36 +109,40 @@ TEST_F(DescriptionPassTest, EveryAreaIsPrintedInFileOrder) {
 // the configuration's place: the old file stays, the new text stays in the
 // temporary file, and the failure is left for the end of the run.
 TEST_F(DescriptionPassTest, FailedStepLeavesTheConfigurationInPlace) {
-  struct Row {
-    const char* name;
-    Op op;
-    std::string path;
-  };
-  const Row kRows[] = {
-      {"read of the configuration", Op::kRead, kConfig},
-      {"close of the configuration", Op::kClose, kConfig},
-      {"write of the temporary file", Op::kWrite, kTemp},
-      {"flush of the temporary file", Op::kSync, kTemp},
-      {"close of the temporary file", Op::kClose, kTemp},
-      {"replacement", Op::kReplace, kTemp},
-  };
-  for (const Row& row : kRows) {
-    SCOPED_TRACE(row.name);
+  for (const commit_faults::CommitFault& fault :
+       commit_faults::CommitFaults(kConfig, kTemp)) {
+    SCOPED_TRACE(fault.name);
     SetUp();
-    fakefs::FailOn(row.op, row.path, 5);
+    commit_faults::Inject(fault, kTemp);
     blurbo::RunDescriptionPass();
-    EXPECT_TRUE(textio::FailurePending());
+    EXPECT_EQ(commit_faults::kError, textio::ReadAndClearFailure());
     EXPECT_EQ(kOld, fakefs::FileContents(kConfig));
     EXPECT_TRUE(fakefs::HasFile(kTemp));
     EXPECT_EQ(3u, fakefs::Files().size());  // configuration, temp, list
   }
 }
 
-// Show that a failure still pending when the next "Echo:" line is printed
-// ends the run there with the error exit, before any rename.
+// Show that a failed read of the description list, which the list leaves
+// pending, is met by the check after the first "Echo:" line: the run ends
+// there with the error exit, its line naming the read and the file, with
+// no marker and nothing renamed.
 TEST_F(DescriptionPassTest, PendingFailureMetByTheConsoleEndsTheRun) {
   fakefs::FailOn(Op::kRead, "blurbor.dsc", 5);
-  EXPECT_EXIT(blurbo::RunDescriptionPass(), ::testing::ExitedWithCode(5), "");
+  EXPECT_EXIT(
+      {
+        fakefs::ReportAtExit([] {
+          std::string changes;
+          for (const std::string& change : fakefs::Journal())
+            changes += change + ";";
+          return "console [" + fakefs::ConsoleOutput() + "], " +
+                 fakefs::MarkerReport("Blurbor.End") + ", changes: " + changes;
+        });
+        blurbo::RunDescriptionPass();
+      },
+      ::testing::ExitedWithCode(5),
+      "console \\[reading descriptions\\.\\.\\.\r\nEcho:NET\\.TALK\r\n"
+      "Runtime error 5: read blurbor\\.dsc: error 5\r\n\\], no marker, "
+      "changes: create C:\\\\NODE\\\\squish_\\.cfg\\.tmp;$");
 }
 
 // Show that a backup name taken already fails no run: the draw is among

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "kernel/textio.h"
+#include "tests/commit_faults.h"
 #include "tests/fake_platform.h"
 
 namespace {
@@ -18,6 +19,9 @@ const std::string kOriginal = "C:\\NODE\\squish.cfg";
 const std::string kTemp = "C:\\NODE\\squish_.cfg.tmp";
 const std::string kBackup = "C:\\NODE\\squish.cfg.7.bak";
 const std::string kCopy = kTemp + "~";  // a copied backup until it is whole
+// The error a file with names besides its backups is left alone with
+// (EMLINK): a replace would cut it off from them.
+constexpr int kOtherNames = 31;
 
 class SafeEditTest : public ::testing::Test {
  protected:
@@ -101,42 +105,17 @@ TEST_F(SafeEditTest, CopyNameHoldsNoOldCopy) {
 }
 
 // Show that whatever step of the end fails, the original stays whole under
-// its name with no backup beside it, and the failure is left pending.
+// its name with no backup beside it, and the injected failure is left
+// pending.
 TEST_F(SafeEditTest, FailedEndLeavesTheOriginal) {
-  struct Row {
-    const char* name;
-    bool noLinks;
-    Op op;
-    std::string path;
-  };
-  const Row kRows[] = {
-      {"read", false, Op::kRead, kOriginal},
-      {"write", false, Op::kWrite, kTemp},
-      {"flush", false, Op::kSync, kTemp},
-      {"close of the temporary file", false, Op::kClose, kTemp},
-      {"close of the original", false, Op::kClose, kOriginal},
-      {"link", false, Op::kLink, ""},
-      {"replace", false, Op::kReplace, kTemp},
-      {"copy's create", true, Op::kOpenWrite, kCopy},
-      {"copy's owner", true, Op::kKeepOwner, kCopy},
-      {"copy's read", true, Op::kRead, kOriginal},
-      {"copy's write", true, Op::kWrite, kCopy},
-      {"copy's flush", true, Op::kSync, kCopy},
-      {"copy's close", true, Op::kClose, kCopy},
-      {"copy's move to the backup name", true, Op::kMove, kCopy},
-      {"replace after a copy", true, Op::kReplace, kTemp},
-  };
-  for (const Row& row : kRows) {
-    SCOPED_TRACE(row.name);
+  for (const commit_faults::CommitFault& fault :
+       commit_faults::CommitFaults(kOriginal, kTemp)) {
+    SCOPED_TRACE(fault.name);
     SetUp();
     edit_ = safe_edit::Edit();
-    fakefs::SetLinksUnsupported(row.noLinks);
-    // The link row fails with an error that is no taken name, so it, too,
-    // falls back to the copy; the copy then fails on its own row only.
-    fakefs::FailOn(row.op, row.path, 5, 1);
-    if (row.op == Op::kLink) fakefs::FailOn(Op::kOpenWrite, kCopy, 5);
+    commit_faults::Inject(fault, kTemp);
     EXPECT_FALSE(Run());
-    EXPECT_NE(0, textio::ReadAndClearFailure());
+    EXPECT_EQ(commit_faults::kError, textio::ReadAndClearFailure());
     ExpectUnchanged();
   }
 }
@@ -173,14 +152,14 @@ TEST_F(SafeEditTest, ForeignTemporaryFileNeverTakesThePlace) {
   textio::WriteLine(edit_.output, "new", textio::kUnchecked);
   fakefs::SetFile(kTemp, "someone else's");
   EXPECT_FALSE(safe_edit::Commit(edit_, kBackup));
-  EXPECT_NE(0, textio::ReadAndClearFailure());
+  EXPECT_EQ(fakefs::kExists, textio::ReadAndClearFailure());
   ExpectUnchanged();
 }
 
 TEST_F(SafeEditTest, DirectorySyncFailureIsReportedAfterTheReplace) {
   fakefs::FailOn(Op::kSyncDirectory, "", 5);
   EXPECT_TRUE(Run());  // the new file stands; durability is what failed
-  EXPECT_NE(0, textio::ReadAndClearFailure());
+  EXPECT_EQ(5, textio::ReadAndClearFailure());
   EXPECT_EQ("new\r\n", fakefs::FileContents(kOriginal));
 }
 
@@ -190,31 +169,33 @@ TEST_F(SafeEditTest, OpenOutcomes) {
     const char* name;
     std::function<void()> setUp;
     safe_edit::Outcome outcome;
+    int error;  // left pending; 0: none
   };
   const Row kRows[] = {
-      {"a plain file", [] {}, safe_edit::kReady},
-      {"missing", [] { fakefs::Reset(); }, safe_edit::kNotOpened},
+      {"a plain file", [] {}, safe_edit::kReady, 0},
+      {"missing", [] { fakefs::Reset(); }, safe_edit::kNotOpened,
+       fakefs::kNoEntry},
       {"unreadable", [] { fakefs::FailOn(Op::kOpenRead, kOriginal, 13); },
-       safe_edit::kNotOpened},
+       safe_edit::kNotOpened, 13},
       {"locked by another run too long",
        [] { fakefs::FailOn(Op::kLock, "", fakefs::kLockBusy); },
-       safe_edit::kLeftAlone},
+       safe_edit::kLeftAlone, fakefs::kLockBusy},
       {"not writable",
        [] { fakefs::FailOn(Op::kCheckWritable, kOriginal, 13); },
-       safe_edit::kLeftAlone},
+       safe_edit::kLeftAlone, 13},
       // A replace would fail, and the backup, a second name of the held
       // file, could not be removed again.
       {"held open by another program",
        [] {
          fakefs::FailOn(Op::kCheckReplaceable, kOriginal, fakefs::kHeldOpen);
        },
-       safe_edit::kLeftAlone},
+       safe_edit::kLeftAlone, fakefs::kHeldOpen},
       {"a second name elsewhere",
        [] { fakefs::AddLink(kOriginal, "C:\\OTHER\\squish.cfg"); },
-       safe_edit::kLeftAlone},
+       safe_edit::kLeftAlone, kOtherNames},
       {"a second name that is no backup",
        [] { fakefs::AddLink(kOriginal, "C:\\NODE\\copy.cfg"); },
-       safe_edit::kLeftAlone},
+       safe_edit::kLeftAlone, kOtherNames},
       // A run killed between its backup and its replace leaves these.
       {"second names that are backups",
        [] {
@@ -222,7 +203,7 @@ TEST_F(SafeEditTest, OpenOutcomes) {
          fakefs::AddLink(kOriginal, "C:\\NODE\\squish.cfg..bak");
          fakefs::AddLink(kOriginal, "C:\\NODE\\goldarea.inc. 1.bak");
        },
-       safe_edit::kReady},
+       safe_edit::kReady, 0},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
@@ -231,8 +212,7 @@ TEST_F(SafeEditTest, OpenOutcomes) {
     safe_edit::Edit edit;
     EXPECT_EQ(row.outcome, safe_edit::Open(edit, kOriginal));
     EXPECT_EQ(row.outcome == safe_edit::kReady, fakefs::LockHeld());
-    EXPECT_EQ(row.outcome != safe_edit::kReady,
-              textio::ReadAndClearFailure() != 0);
+    EXPECT_EQ(row.error, textio::ReadAndClearFailure());
   }
 }
 
@@ -245,19 +225,20 @@ TEST_F(SafeEditTest, CreateTemporaryOutcomes) {
     const char* tempName;
     safe_edit::Outcome outcome;
     bool tempLeft;
+    int error;  // left pending; 0: none
   };
   const Row kRows[] = {
       {"a stale temporary file is replaced",
        [] { fakefs::SetFile(kTemp, "stale"); }, "squish_.cfg.tmp",
-       safe_edit::kReady, true},
+       safe_edit::kReady, true, 0},
       {"the name cannot be created",
        [] { fakefs::FailOn(Op::kOpenWrite, kTemp, 13); }, "squish_.cfg.tmp",
-       safe_edit::kNotOpened, false},
+       safe_edit::kNotOpened, false, 13},
       {"the owner cannot be given back",
        [] { fakefs::FailOn(Op::kKeepOwner, kTemp, 1); }, "squish_.cfg.tmp",
-       safe_edit::kLeftAlone, false},
+       safe_edit::kLeftAlone, false, 1},
       {"the temporary name is the file's own", [] {}, "squish.cfg",
-       safe_edit::kLeftAlone, true},
+       safe_edit::kLeftAlone, true, fakefs::kExists},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
@@ -269,11 +250,9 @@ TEST_F(SafeEditTest, CreateTemporaryOutcomes) {
     EXPECT_EQ("old\r\n", fakefs::FileContents(kOriginal));
     EXPECT_EQ(row.tempLeft, fakefs::HasFile(edit.tempPath));
     EXPECT_EQ(row.outcome == safe_edit::kReady, fakefs::LockHeld());
+    EXPECT_EQ(row.error, textio::ReadAndClearFailure());
     if (row.outcome == safe_edit::kReady) {
       EXPECT_EQ("", fakefs::FileContents(kTemp));
-      EXPECT_EQ(0, textio::ReadAndClearFailure());
-    } else {
-      EXPECT_NE(0, textio::ReadAndClearFailure());
     }
   }
 }
@@ -376,15 +355,16 @@ TEST_F(SafeEditTest, SameBytesMetByAFailure) {
     const char* name;
     std::function<void()> inject;
     bool holdsNewText;  // what Commit says
+    int error;          // left pending
   };
   const Row kRows[] = {
       {"the original cannot be read again",
-       [] { fakefs::FailOn(Op::kRead, kOriginal, 5); }, false},
+       [] { fakefs::FailOn(Op::kRead, kOriginal, 5); }, false, 5},
       {"the temporary file cannot be removed",
-       [] { fakefs::FailOn(Op::kDelete, kTemp, 5); }, true},
+       [] { fakefs::FailOn(Op::kDelete, kTemp, 5); }, true, 5},
       // Not the run's own file: it stays where it stands.
       {"someone put a file under the temporary name",
-       [] { fakefs::SetFile(kTemp, "someone else's"); }, true},
+       [] { fakefs::SetFile(kTemp, "someone else's"); }, true, fakefs::kExists},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
@@ -401,7 +381,7 @@ TEST_F(SafeEditTest, SameBytesMetByAFailure) {
           textio::kUnchecked);
     row.inject();
     EXPECT_EQ(row.holdsNewText, safe_edit::Commit(edit, kBackup));
-    EXPECT_NE(0, textio::ReadAndClearFailure());
+    EXPECT_EQ(row.error, textio::ReadAndClearFailure());
     ExpectUnchanged();
     EXPECT_TRUE(fakefs::HasFile(kTemp));
   }
@@ -416,20 +396,24 @@ TEST_F(SafeEditTest, BackupNameDrawnAmongTheFreeOnes) {
     std::vector<std::uint32_t> draws;
     std::string name;
   };
-  const Row kRows[] = {
-      {plugins::kPmovion, {}, {6}, "squish.cfg.7.bak"},
-      // Position 7 is gone from the draw, so the same draw gives 8.
-      {plugins::kPmovion, {"squish.cfg.7.bak"}, {6, 6}, "squish.cfg.8.bak"},
-      {plugins::kPmovion, {}, {35}, "squish.cfg..bak"},  // no character
-      {plugins::kPmovion, {"squish.cfg..bak"}, {35, 34}, "squish.cfg.z.bak"},
-      // Another plug-in's backup takes none of this one's names.
-      {plugins::kBlurbo, {"squish.cfg.7.bak"}, {6}, "squish.cfg.areas7.bak"},
-      {plugins::kSweepo,
-       {"goldarea.inc. 7.bak"},
-       {6, 6},
-       "goldarea.inc. 8.bak"},
-  };
-  for (const Row& row : kRows) {
+  std::vector<Row> rows;
+  for (const commit_faults::BackupDraw& draw : commit_faults::BackupDraws()) {
+    Row row = {plugins::kPmovion,
+               {},
+               draw.draws,
+               "squish.cfg." + draw.suffix + ".bak"};
+    for (const std::string& taken : draw.taken)
+      row.taken.push_back("squish.cfg." + taken + ".bak");
+    rows.push_back(row);
+  }
+  // Another plug-in's backup takes none of this one's names.
+  rows.push_back(
+      {plugins::kBlurbo, {"squish.cfg.7.bak"}, {6}, "squish.cfg.areas7.bak"});
+  rows.push_back({plugins::kSweepo,
+                  {"goldarea.inc. 7.bak"},
+                  {6, 6},
+                  "goldarea.inc. 8.bak"});
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     SetUp();
     for (const std::string& taken : row.taken)

@@ -9,6 +9,7 @@
 #include "kernel/orvKernel.h"
 #include "kernel/safe_edit.h"
 #include "kernel/textio.h"
+#include "tests/commit_faults.h"
 #include "tests/fake_platform.h"
 
 namespace {
@@ -190,89 +191,96 @@ TEST_F(RunRenamePassTest, RenamesAndKeepsTheBackup) {
 }
 
 TEST_F(RunRenamePassTest, TakenBackupNamesAreDrawnAgainAmongTheRest) {
-  struct Row {
-    std::vector<std::string> taken;  // suffixes of existing backups
-    std::vector<std::uint32_t> draws;
-    std::string suffix;
-  };
-  const Row kRows[] = {
-      {{}, {6}, "7"},
-      {{"7"}, {6, 6}, "8"},  // position 7 is gone from the draw
-      {{"7", "8"}, {6, 6, 6}, "9"},
-      {{}, {35}, ""},         // position 36 has no character
-      {{""}, {35, 34}, "z"},  // 35 positions left after it
-  };
-  for (const Row& row : kRows) {
-    SCOPED_TRACE("suffix '" + row.suffix + "'");
+  for (const commit_faults::BackupDraw& draw : commit_faults::BackupDraws()) {
+    SCOPED_TRACE("suffix '" + draw.suffix + "'");
     SetUp();
-    for (const std::string& taken : row.taken)
+    for (const std::string& taken : draw.taken)
       fakefs::SetFile("C:\\NODE\\squish.cfg." + taken + ".bak", "older");
-    fakefs::SetDraws(row.draws);
+    fakefs::SetDraws(draw.draws);
     pmovion::RunRenamePass();
     EXPECT_EQ(0, textio::ReadAndClearFailure());
     EXPECT_EQ(kConfig, fakefs::FileContents("C:\\NODE\\squish.cfg." +
-                                            row.suffix + ".bak"));
-    for (const std::string& taken : row.taken)
+                                            draw.suffix + ".bak"));
+    for (const std::string& taken : draw.taken)
       EXPECT_EQ("older",
                 fakefs::FileContents("C:\\NODE\\squish.cfg." + taken + ".bak"));
   }
 }
 
+// Show that the backup name is settled before the first base moves: with
+// every name taken the run ends with the error exit, no base file has a
+// new name and no journal was written.
 TEST_F(RunRenamePassTest, EveryBackupNameTakenIsTheErrorExit) {
-  for (int position = 1; position <= 36; ++position)
+  for (int position = 1; position <= plugins::kBackupPositions; ++position)
     fakefs::SetFile(
         "C:\\NODE\\squish.cfg." + plugins::BackupSuffixAt(position) + ".bak",
         "");
-  EXPECT_EXIT(pmovion::RunRenamePass(), ::testing::ExitedWithCode(17), "");
+  EXPECT_EXIT(
+      {
+        fakefs::ReportAtExit([] {
+          std::string changes;
+          for (const std::string& change : fakefs::Journal())
+            changes += change + ";";
+          return "console [" + fakefs::ConsoleOutput() + "], changes: [" +
+                 changes + "]";
+        });
+        pmovion::RunRenamePass();
+      },
+      ::testing::ExitedWithCode(fakefs::kExists),
+      "console \\[Runtime error 17: keep backup of C:\\\\NODE\\\\squish\\.cfg: "
+      "error 17\r\n\\], changes: \\[\\]$");
 }
 
+// Show that a failed step of the commit, after the bases have moved, puts
+// every base back and leaves the old configuration with the failure
+// pending.
+TEST_F(RunRenamePassTest, FailedCommitPutsEveryBaseBack) {
+  for (const commit_faults::CommitFault& fault :
+       commit_faults::CommitFaults(kCfg, kTemp)) {
+    SCOPED_TRACE(fault.name);
+    SetUp();
+    // The configuration's first close is the one before it is read again
+    // from its start, no step of the commit.
+    if (fault.op == Op::kClose && fault.path == kCfg) continue;
+    commit_faults::Inject(fault, kTemp);
+    pmovion::RunRenamePass();
+    EXPECT_EQ(commit_faults::kError, textio::ReadAndClearFailure());
+    // The configuration's first read is the plan's, made before the
+    // temporary file: a failure there stops the run before it makes any.
+    ExpectNothingChanged(false, !(fault.op == Op::kRead && fault.path == kCfg));
+    EXPECT_FALSE(fakefs::LockHeld());
+  }
+}
+
+// Show the failures at the end that are the pass's own: the console, the
+// directory of a moved base, the journal, a backup name taken meanwhile.
 TEST_F(RunRenamePassTest, FailureAtTheEndPutsEveryBaseBack) {
   struct Row {
     const char* what;
     std::function<void()> inject;
+    int error;
     bool journalStays = false;
-    bool tempStays = true;
   };
   const Row kRows[] = {
-      // The names the configuration uses are not known: the run stops
-      // before it makes anything.
-      {"reading the configuration",
-       [] { fakefs::FailOn(Op::kRead, kCfg, 5, 1); }, false, false},
-      {"writing the temporary file",
-       [] { fakefs::FailOn(Op::kWrite, kTemp, 28); }},
-      {"flushing the temporary file",
-       [] { fakefs::FailOn(Op::kSync, kTemp, 5); }},
-      {"closing the temporary file",
-       [] { fakefs::FailOn(Op::kClose, kTemp, 5); }},
-      {"the console", [] { fakefs::FailOn(Op::kConsoleWrite, "", 28, 1); }},
+      {"the console", [] { fakefs::FailOn(Op::kConsoleWrite, "", 28, 1); }, 28},
       // The undoing may not be durable either: the journal stays for the
       // next run to check.
       {"syncing a moved base's directory",
        [] { fakefs::FailOn(Op::kSyncDirectory, "C:\\MAIL\\AUTO0001.sqd", 5); },
-       true},
-      {"writing the journal", [] { fakefs::FailOn(Op::kWrite, kJournal, 28); }},
+       5, true},
+      {"writing the journal", [] { fakefs::FailOn(Op::kWrite, kJournal, 28); },
+       28},
       {"backup name taken at the end",
-       [] { fakefs::FailOn(Op::kLink, kCfg, fakefs::kExists); }},
-      {"the atomic replace", [] { fakefs::FailOn(Op::kReplace, kTemp, 5); }},
-      {"no hard links, the backup copy",
-       [] {
-         fakefs::SetLinksUnsupported(true);
-         fakefs::FailOn(Op::kWrite, kTemp + "~", 28);
-       }},
-      {"no hard links, the replace after the copy",
-       [] {
-         fakefs::SetLinksUnsupported(true);
-         fakefs::FailOn(Op::kReplace, kTemp, 5);
-       }},
+       [] { fakefs::FailOn(Op::kLink, kCfg, fakefs::kExists); },
+       fakefs::kExists},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
     SetUp();
     row.inject();
     pmovion::RunRenamePass();
-    EXPECT_TRUE(textio::FailurePending());
-    textio::ClearFailure();
-    ExpectNothingChanged(row.journalStays, row.tempStays);
+    EXPECT_EQ(row.error, textio::ReadAndClearFailure());
+    ExpectNothingChanged(row.journalStays);
     EXPECT_FALSE(fakefs::LockHeld());
   }
 }
@@ -509,10 +517,21 @@ TEST_F(RunRenamePassTest, PreviewIsTheRunWithoutTouchingAFile) {
       "C:\\MAIL\\AUTO0002 -> LOCAL.TEST :Renamed 1 files",
       "C:\\MAIL\\AUTO0003 -> FIDO.OTHER :Not renamed"};
   EXPECT_EQ(console, preview.console);
-  ASSERT_EQ(5u, preview.renames.size());
-  EXPECT_EQ("C:\\MAIL\\AUTO0001.sqd", preview.renames[0].from);
-  EXPECT_EQ("C:\\MAIL\\FIDO.SUPPORT.sqd", preview.renames[0].to);
-  EXPECT_EQ("C:\\MAIL\\LOCAL.TEST.sqd", preview.renames[4].to);
+  // clang-format off
+  const std::vector<std::pair<std::string, std::string>> renames = {
+      {"C:\\MAIL\\AUTO0001.sqd", "C:\\MAIL\\FIDO.SUPPORT.sqd"},
+      {"C:\\MAIL\\AUTO0001.sqi", "C:\\MAIL\\FIDO.SUPPORT.sqi"},
+      {"C:\\MAIL\\AUTO0001.sql", "C:\\MAIL\\FIDO.SUPPORT.sql"},
+      {"C:\\MAIL\\AUTO0001.sqp", "C:\\MAIL\\FIDO.SUPPORT.sqp"},
+      {"C:\\MAIL\\AUTO0002.sqd", "C:\\MAIL\\LOCAL.TEST.sqd"},
+  };
+  // clang-format on
+  std::vector<std::pair<std::string, std::string>> planned;
+  for (const pmovion::FileRename& rename : preview.renames)
+    planned.emplace_back(rename.from, rename.to);
+  EXPECT_EQ(renames, planned);
+  EXPECT_EQ(std::vector<pmovion::Kept>{pmovion::Kept::kTargetTaken},
+            preview.kept);
   EXPECT_FALSE(preview.mendsFirst);
 
   // The run then does just that.

@@ -295,10 +295,13 @@ TEST(BlurboRun, EveryBackupNameTakenChangesNothing) {
   e2e::Result r = node.Run("blurbo");
   const int code = e2e::NameTakenError();
   EXPECT_EQ(code, r.exitCode);
+  // The whole line: the number, the operation, the file and the system's
+  // words for the error.
   EXPECT_EQ(e2e::BannerLine("Blurbosmith v1.0 for Orvane") +
                 "\r\nRuntime error " + std::to_string(code) +
-                ": keep backup of " + node.WinPath("squish.cfg") + ": ",
-            r.out.substr(0, r.out.rfind(": ") + 2));
+                ": keep backup of " + node.WinPath("squish.cfg") + ": " +
+                e2e::NameTakenText() + "\r\n",
+            r.out);
   EXPECT_EQ(before, node.Tree());
 }
 

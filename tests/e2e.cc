@@ -10,12 +10,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
@@ -73,6 +76,36 @@ void Walk(const std::string& root, const std::string& rel,
   ::closedir(d);
 }
 
+// Pointers to the strings, ending with a null pointer, for exec.
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  pointers.reserve(strings.size() + 1);
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// The environment a program starts with: ours, but under strace without
+// the leak checker of a sanitizer build, which stops itself under ptrace.
+std::vector<std::string> Environment(bool traced) {
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (!traced || std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
+      environment.emplace_back(*e);
+  if (traced) environment.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+  return environment;
+}
+
+// Held while a scratch file is open for writing and while a program is
+// forked. The fault matrix writes and starts programs from several threads
+// at once: a child forked meanwhile would hold the file open for writing
+// until its own exec, and a script written by one thread and started by it
+// at once would fail with "Text file busy".
+std::mutex& WriteOrForkLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 }  // namespace
 
 Scratch::Scratch(const std::string& parent) {
@@ -96,6 +129,7 @@ std::string Scratch::WinPath(const std::string& name) const {
 }
 
 void Scratch::Write(const std::string& name, const std::string& bytes) const {
+  const std::lock_guard<std::mutex> hold(WriteOrForkLock());
   std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
   out << bytes;
 }
@@ -139,8 +173,9 @@ Result Scratch::Run(const std::string& program,
   return result;
 }
 
-Result Scratch::RunOnce(const std::string& program,
-                        const RunOptions& options) const {
+std::vector<std::string> Scratch::LaunchCommand(
+    const std::string& program, const RunOptions& options,
+    const std::string& peakReport) const {
   std::vector<std::string> traced = options.strace;
   if (!options.failWritesTo.empty()) {
     const std::string writes = "write,pwrite64,writev,pwritev";
@@ -154,11 +189,20 @@ Result Scratch::RunOnce(const std::string& program,
     if (options.traceChildren) command.insert(command.begin() + 1, "-f");
     command.insert(command.end(), traced.begin(), traced.end());
   }
-  std::string peakReport = dir_ + ".peak";
   if (options.measurePeakMemory)
     command.insert(command.begin(), {ORVANE_PEAK_MEMORY_PROGRAM, peakReport});
   for (const std::string& c : Command(program)) command.push_back(c);
   for (const std::string& a : options.args) command.push_back(a);
+  return command;
+}
+
+Result Scratch::RunOnce(const std::string& program,
+                        const RunOptions& options) const {
+  const std::string peakReport = dir_ + ".peak";
+  std::vector<std::string> command =
+      LaunchCommand(program, options, peakReport);
+  const bool traced = std::find(command.begin(), command.end(),
+                                "/usr/bin/strace") != command.end();
   std::string captured = dir_ + ".stdout";
   std::string capturedErr = dir_ + ".stderr";
   std::string input = dir_ + ".stdin";
@@ -169,7 +213,17 @@ Result Scratch::RunOnce(const std::string& program,
   std::string outPath =
       options.stdoutPath.empty() ? captured : options.stdoutPath;
 
-  pid_t pid = ::fork();
+  // Made before the fork: the fault matrix starts runs from several
+  // threads at once, and the child of a threaded process must not take a
+  // lock that another thread may have held at the fork.
+  std::vector<std::string> environment = Environment(traced);
+  const std::vector<char*> argv = Pointers(command);
+  const std::vector<char*> envp = Pointers(environment);
+  pid_t pid = -1;
+  {
+    const std::lock_guard<std::mutex> hold(WriteOrForkLock());
+    pid = ::fork();
+  }
   if (pid == 0) {
     int in = ::open(options.stdinText.empty() ? "/dev/null" : input.c_str(),
                     O_RDONLY);
@@ -189,13 +243,7 @@ Result Scratch::RunOnce(const std::string& program,
     if (options.uid >= 0 && ::setuid(options.uid) != 0) ::_exit(127);
     // A run that blocks (on a FIFO, say) must fail its test, not hang it.
     ::alarm(120);
-    // The leak checker of a sanitizer build stops itself under ptrace,
-    // which strace is.
-    if (!traced.empty()) ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    std::vector<char*> argv;
-    for (std::string& a : command) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   int status = 0;
@@ -227,7 +275,11 @@ Background::Background(const Scratch& dir, const std::string& program,
     ::close(in[1]);
     throw std::runtime_error("pipe failed");
   }
-  const pid_t pid = ::fork();
+  pid_t pid = -1;
+  {
+    const std::lock_guard<std::mutex> hold(WriteOrForkLock());
+    pid = ::fork();
+  }
   if (pid == 0) {
     if (::dup2(in[0], 0) < 0 || ::dup2(out[1], 1) < 0 ||
         ::chdir(dir.Dir().c_str()) != 0)
@@ -320,6 +372,11 @@ bool UnderRunner() { return !Env("ORVANE_RUNNER", "").empty(); }
 int DiskFullError() { return UnderRunner() ? 112 : ENOSPC; }
 
 int NameTakenError() { return UnderRunner() ? 183 : EEXIST; }
+
+std::string NameTakenText() {
+  // Wine's message table words ERROR_ALREADY_EXISTS so.
+  return UnderRunner() ? "File already exists." : std::strerror(EEXIST);
+}
 
 bool KeepsLf() { return !UnderRunner(); }
 

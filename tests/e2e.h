@@ -74,6 +74,12 @@ class Scratch {
 
  private:
   Result RunOnce(const std::string& program, const RunOptions& options) const;
+  // The command line that starts `program` as `options` ask: under strace
+  // where they trace or fail writes, under the launcher that measures its
+  // memory into `peakReport` where they measure it.
+  std::vector<std::string> LaunchCommand(const std::string& program,
+                                         const RunOptions& options,
+                                         const std::string& peakReport) const;
 
   std::string dir_;
 };
@@ -126,6 +132,10 @@ int DiskFullError();
 // The error number of a move or link onto an existing name: EEXIST
 // natively, ERROR_ALREADY_EXISTS under the runner.
 int NameTakenError();
+
+// The system's words for NameTakenError, as the error exit's line gives
+// them: strerror's natively, Wine's message text under the runner.
+std::string NameTakenText();
 
 // True when the program under test writes an LF file back with LF line
 // ends: natively, not for the Windows build.

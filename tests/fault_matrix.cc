@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace fault_matrix {
 namespace {
@@ -653,32 +655,69 @@ std::string Fault::Name() const {
          std::to_string(at.k);
 }
 
+std::vector<Problems> RunOnPool(
+    std::size_t count, const std::function<Problems(std::size_t)>& runCase) {
+  std::vector<Problems> found(count);
+  std::atomic<std::size_t> next{0};
+  const std::size_t workers = std::min<std::size_t>(
+      std::max(1u, std::thread::hardware_concurrency()), count);
+  std::vector<std::thread> pool;
+  pool.reserve(workers);
+  for (std::size_t w = 0; w < workers; ++w)
+    pool.emplace_back([&] {
+      for (std::size_t i = next++; i < count; i = next++) found[i] = runCase(i);
+    });
+  for (std::thread& worker : pool) worker.join();
+  return found;
+}
+
 Totals Sweep(const std::vector<Subject>& subjects) {
   const Owner owner = NodeOwner();
-  Totals totals;
+  // Every subject's undisturbed run first, in order: the sweep stops at the
+  // first that fails, with the cases of those before it still to run.
+  std::vector<CleanRun> cleans;
+  cleans.reserve(subjects.size());
   for (const Subject& subject : subjects) {
-    const CleanRun clean = TraceCleanRun(subject, owner);
-    if (::testing::Test::HasFailure()) return totals;
-    for (const Occurrence& at : clean.calls) {
+    cleans.push_back(TraceCleanRun(subject, owner));
+    if (::testing::Test::HasFailure()) {
+      cleans.pop_back();
+      break;
+    }
+  }
+  struct Planned {
+    const Subject* subject;
+    const CleanRun* clean;
+    Fault fault;
+  };
+  std::vector<Planned> cases;
+  for (std::size_t s = 0; s < cleans.size(); ++s) {
+    for (const Occurrence& at : cleans[s].calls) {
       // With every link refused already, strace takes no second injection
       // there; a fault just before a refused link leaves the disk as one
       // at the call after it does.
-      if (subject.refuseLinks && IsLink(at.call)) continue;
+      if (subjects[s].refuseLinks && IsLink(at.call)) continue;
       std::vector<std::string> errors = ErrorsAt(at);
       errors.push_back("");
-      for (const std::string& error : errors) {
-        const Fault fault = {at, error};
-        const Problems problems = RunCase(subject, clean, fault, owner);
-        ++totals.injected;
-        if (fault.Kill()) ++totals.killPoints;
-        if (problems.empty()) {
-          ++totals.held;
-          continue;
-        }
-        ADD_FAILURE() << subject.name << ": " << fault.Name() << ", " << at.line
-                      << ": " << Summary(problems);
-      }
+      for (const std::string& error : errors)
+        cases.push_back({&subjects[s], &cleans[s], {at, error}});
     }
+  }
+  const std::vector<Problems> found =
+      RunOnPool(cases.size(), [&](std::size_t i) {
+        return RunCase(*cases[i].subject, *cases[i].clean, cases[i].fault,
+                       owner);
+      });
+  Totals totals;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Fault& fault = cases[i].fault;
+    ++totals.injected;
+    if (fault.Kill()) ++totals.killPoints;
+    if (found[i].empty()) {
+      ++totals.held;
+      continue;
+    }
+    ADD_FAILURE() << cases[i].subject->name << ": " << fault.Name() << ", "
+                  << fault.at.line << ": " << Summary(found[i]);
   }
   return totals;
 }

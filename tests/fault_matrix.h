@@ -8,6 +8,7 @@
 #ifndef ORVANE_TESTS_FAULT_MATRIX_H
 #define ORVANE_TESTS_FAULT_MATRIX_H
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -81,10 +82,19 @@ struct Totals {
 };
 
 // Traces one undisturbed run of each subject, then sweeps every error and
-// the kill at every call it made after the program's start. A case that
-// does not hold is a test failure naming the call, its occurrence and the
-// error. Gives the totals of all subjects together.
+// the kill at every call it made after the program's start, the faulty
+// runs side by side (RunOnPool). A case that does not hold is a test
+// failure naming the call, its occurrence and the error, reported in the
+// order of the calls. Gives the totals of all subjects together.
 Totals Sweep(const std::vector<Subject>& subjects);
+
+// Runs `runCase` for every index below `count` on a pool of worker
+// threads, one per hardware thread, and gives each case's problems at its
+// index. The faulty runs are independent, each on a fresh node in a
+// scratch directory of its own, so only the time they take changes; the
+// caller reports them in index order, as they would come one at a time.
+std::vector<Problems> RunOnPool(
+    std::size_t count, const std::function<Problems(std::size_t)>& runCase);
 
 // Sweep, then prints "faults: <plugin> N injected, N held, N lost", with
 // the kill points and the seconds taken after it, and fails unless every

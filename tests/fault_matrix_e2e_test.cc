@@ -472,6 +472,47 @@ std::map<std::string, std::string> SweepoBackups(const e2e::Scratch& s) {
   return backups;
 }
 
+// One pruning run on a fresh node with the fault, and the next run after
+// it: what does not hold.
+Problems PruneWithFault(const fault_matrix::Fault& fault) {
+  e2e::Scratch s(fault_matrix::NodeParent());
+  MakePruningNode(s);
+  const std::string include = s.Read("fido/golded/goldarea.inc");
+  fault_matrix::RunWithFault(s, "orvrun",
+                             {.args = kPruningRun, .captureErr = true}, fault);
+  Problems problems;
+  // What stands is whole: an old backup as it was, or the run's own.
+  const auto backups = SweepoBackups(s);
+  std::set<std::string> oldTexts;
+  for (const char* suffix : kOldBackups)
+    oldTexts.insert(std::string("old ") + suffix);
+  for (const auto& [name, bytes] : backups)
+    if (oldTexts.count(bytes) == 0 && bytes != include)
+      problems.push_back(name +
+                         " holds neither an old backup nor the old text");
+  // The two newest old backups are never the ones to go.
+  for (const char* newest : {"z", "7"})
+    if (backups.count(std::string("fido/golded/goldarea.inc. ") + newest +
+                      ".bak") == 0)
+      problems.push_back(std::string("the newer backup ") + newest + " went");
+  // The next run keeps three: its own and the two newest before it.
+  s.Write("fido/golded/goldarea.inc",
+          s.Read("fido/golded/goldarea.inc") + "AREADEF GONE x\r\n");
+  const std::string beforeNext = s.Read("fido/golded/goldarea.inc");
+  const e2e::Result next =
+      s.Run("orvrun", {.args = kPruningRun, .captureErr = true});
+  const auto kept = SweepoBackups(s);
+  if (next.exitCode != 0)
+    problems.push_back("the next run failed: " + next.err);
+  if (kept.size() != 3)
+    problems.push_back("the next run left " + std::to_string(kept.size()) +
+                       " backups");
+  bool hasNewest = false;
+  for (const auto& [name, bytes] : kept) hasNewest |= bytes == beforeNext;
+  if (!hasNewest) problems.push_back("the next run's backup is missing");
+  return problems;
+}
+
 // Show that orvrun, failed or killed at any call it makes before it starts
 // the plug-in, removes only whole old backups, the oldest first, and that
 // the next run then keeps the number asked for.
@@ -485,57 +526,23 @@ TEST_F(FaultMatrix, OrvrunPrunesOnlyTheOldestBackups) {
                                    {"clone", "clone3", "vfork", "fork"});
   }
   ASSERT_FALSE(calls.empty());
-  int injected = 0;
-  int held = 0;
+  std::vector<fault_matrix::Fault> faults;
   for (const fault_matrix::Occurrence& at : calls) {
     std::vector<std::string> errors = fault_matrix::ErrorsAt(at);
     errors.push_back("");
-    for (const std::string& error : errors) {
-      const fault_matrix::Fault fault = {at, error};
-      e2e::Scratch s(fault_matrix::NodeParent());
-      MakePruningNode(s);
-      const std::string include = s.Read("fido/golded/goldarea.inc");
-      fault_matrix::RunWithFault(
-          s, "orvrun", {.args = kPruningRun, .captureErr = true}, fault);
-      Problems problems;
-      // What stands is whole: an old backup as it was, or the run's own.
-      const auto backups = SweepoBackups(s);
-      std::set<std::string> oldTexts;
-      for (const char* suffix : kOldBackups)
-        oldTexts.insert(std::string("old ") + suffix);
-      for (const auto& [name, bytes] : backups)
-        if (oldTexts.count(bytes) == 0 && bytes != include)
-          problems.push_back(name +
-                             " holds neither an old backup nor the old text");
-      // The two newest old backups are never the ones to go.
-      for (const char* newest : {"z", "7"})
-        if (backups.count(std::string("fido/golded/goldarea.inc. ") + newest +
-                          ".bak") == 0)
-          problems.push_back(std::string("the newer backup ") + newest +
-                             " went");
-      // The next run keeps three: its own and the two newest before it.
-      s.Write("fido/golded/goldarea.inc",
-              s.Read("fido/golded/goldarea.inc") + "AREADEF GONE x\r\n");
-      const std::string beforeNext = s.Read("fido/golded/goldarea.inc");
-      const e2e::Result next =
-          s.Run("orvrun", {.args = kPruningRun, .captureErr = true});
-      const auto kept = SweepoBackups(s);
-      if (next.exitCode != 0)
-        problems.push_back("the next run failed: " + next.err);
-      if (kept.size() != 3)
-        problems.push_back("the next run left " + std::to_string(kept.size()) +
-                           " backups");
-      bool hasNewest = false;
-      for (const auto& [name, bytes] : kept) hasNewest |= bytes == beforeNext;
-      if (!hasNewest) problems.push_back("the next run's backup is missing");
-      ++injected;
-      if (problems.empty()) {
-        ++held;
-        continue;
-      }
-      ADD_FAILURE() << fault.Name() << ", " << at.line << ": "
-                    << problems.front();
+    for (const std::string& error : errors) faults.push_back({at, error});
+  }
+  const std::vector<Problems> found = fault_matrix::RunOnPool(
+      faults.size(), [&](std::size_t i) { return PruneWithFault(faults[i]); });
+  const int injected = static_cast<int>(faults.size());
+  int held = 0;
+  for (std::size_t i = 0; i < faults.size(); ++i) {
+    if (found[i].empty()) {
+      ++held;
+      continue;
     }
+    ADD_FAILURE() << faults[i].Name() << ", " << faults[i].at.line << ": "
+                  << found[i].front();
   }
   std::printf(
       "faults: orvrun pruning %d injected, %d held, %d lost (%lld s)\n",
@@ -653,30 +660,35 @@ void SweepOrvrun(
     fault_matrix::AwaitOrphans(clean);
   }
   ASSERT_FALSE(calls.empty());
-  int injected = 0;
-  int held = 0;
+  std::vector<fault_matrix::Fault> faults;
   for (const fault_matrix::Occurrence& at : calls) {
     if (node.refuseLinks && (at.call == "link" || at.call == "linkat"))
       continue;
     std::vector<std::string> errors = {"EIO", ""};
     for (const std::string& error : fault_matrix::ErrorsAt(at))
       if (error == "EPERM") errors.push_back(error);
-    for (const std::string& error : errors) {
-      const fault_matrix::Fault fault = {at, error};
-      e2e::Scratch s(fault_matrix::NodeParent());
-      prepare(s);
-      fault_matrix::RunWithFault(s, "orvrun", Options(node, args(s)), fault);
-      fault_matrix::AwaitOrphans(s);
-      Problems problems;
-      check(s, fault, problems);
-      ++injected;
-      if (problems.empty()) {
-        ++held;
-        continue;
-      }
-      ADD_FAILURE() << node.name << ", " << what << ": " << fault.Name() << ", "
-                    << at.line << ": " << problems.front();
+    for (const std::string& error : errors) faults.push_back({at, error});
+  }
+  const std::vector<Problems> found =
+      fault_matrix::RunOnPool(faults.size(), [&](std::size_t i) {
+        e2e::Scratch s(fault_matrix::NodeParent());
+        prepare(s);
+        fault_matrix::RunWithFault(s, "orvrun", Options(node, args(s)),
+                                   faults[i]);
+        fault_matrix::AwaitOrphans(s);
+        Problems problems;
+        check(s, faults[i], problems);
+        return problems;
+      });
+  const int injected = static_cast<int>(faults.size());
+  int held = 0;
+  for (std::size_t i = 0; i < faults.size(); ++i) {
+    if (found[i].empty()) {
+      ++held;
+      continue;
     }
+    ADD_FAILURE() << node.name << ", " << what << ": " << faults[i].Name()
+                  << ", " << faults[i].at.line << ": " << found[i].front();
   }
   std::printf(
       "faults: %s, %s: %d injected, %d held, %d lost (%lld s)\n", node.name,

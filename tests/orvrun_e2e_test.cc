@@ -149,28 +149,52 @@ TEST(Orvrun, LeavesWhatTheHostsHandOffLeaves) {
   }
 }
 
+// Show that a dry run prints the whole change, the diff of the file, and
+// for pmovion its console lines and every base file it would rename, and
+// that it changes nothing.
 TEST(Orvrun, DryRunShowsTheChangesAndTouchesNothing) {
   struct Row {
     Args args;
-    std::vector<std::string> shown;
+    const char* file;   // as a pattern of the diff's header lines
+    std::string shown;  // from the diff's first hunk on
   };
+  std::string renames;
+  for (const char* base : {"AUTO0001 FIDO_SYSOP", "AUTO0002 SU_GENERAL"})
+    for (const char* ext : kExts)
+      renames += "  " + Native(std::string("mail/") + std::string(base, 8)) +
+                 ext + " -> " + Native(std::string("mail/") + (base + 9)) +
+                 ext + "\n";
   const Row kRows[] = {
       {{"blurbo", "--config", "squish.cfg", "--list", "echo.na", "--dry-run"},
-       {"-EchoArea  FIDO.SYSOP  mail\\AUTO0001 -$ 2:5020/1\n"
-        "-EchoArea\tLOCAL.TALK\tmail\\talk\t-b Squish -a 2:5020/9 2:5020/1\n",
-        "+EchoArea FIDO.SYSOP mail\\AUTO0001 -$  -$n\"Sysops' talk\" "
-        "2:5020/1\n",
-        "+EchoArea\tLOCAL.TALK\tmail\\talk\t -d \"Local chat\" -b Squish -a "
-        "2:5020/9 2:5020/1\n"}},
+       "squish\\.cfg",
+       "@@ -1,5 +1,5 @@\n ; a node\n NetArea NETMAIL mail\\netmail -$\n"
+       "-EchoArea  FIDO.SYSOP  mail\\AUTO0001 -$ 2:5020/1\n"
+       "-EchoArea\tLOCAL.TALK\tmail\\talk\t-b Squish -a 2:5020/9 2:5020/1\n"
+       "+EchoArea FIDO.SYSOP mail\\AUTO0001 -$  -$n\"Sysops' talk\" "
+       "2:5020/1\n"
+       "+EchoArea\tLOCAL.TALK\tmail\\talk\t -d \"Local chat\" -b Squish -a "
+       "2:5020/9 2:5020/1\n"
+       " EchoArea SU.GENERAL mail\\AUTO0002 -$ -$n\"Old text\" 2:5020/2\n"},
       {{"pmovion", "--config", "squish.cfg", "--dot", "_", "--dry-run"},
-       {"+EchoArea FIDO.SYSOP mail\\FIDO_SYSOP -$ 2:5020/1\n",
-        "mail\\AUTO0001 -> FIDO.SYSOP :Renamed 4 files\n",
-        Native("mail/AUTO0002.sqp") + " -> " + Native("mail/SU_GENERAL.sqp") +
-            "\n"}},
+       "squish\\.cfg",
+       "@@ -1,5 +1,5 @@\n ; a node\n NetArea NETMAIL mail\\netmail -$\n"
+       "-EchoArea  FIDO.SYSOP  mail\\AUTO0001 -$ 2:5020/1\n"
+       "+EchoArea FIDO.SYSOP mail\\FIDO_SYSOP -$ 2:5020/1\n"
+       " EchoArea\tLOCAL.TALK\tmail\\talk\t-b Squish -a 2:5020/9 2:5020/1\n"
+       "-EchoArea SU.GENERAL mail\\AUTO0002 -$ -$n\"Old text\" 2:5020/2\n"
+       "+EchoArea SU.GENERAL mail\\SU_GENERAL -$ -$n\"Old text\" 2:5020/2\n"
+       "\npmovion would print:\n"
+       "  mail\\AUTO0001 -> FIDO.SYSOP :Renamed 4 files\n"
+       "  mail\\AUTO0002 -> SU.GENERAL :Renamed 4 files\n"
+       "\nMessage base files it would rename:\n" +
+           renames},
       {{"sweepo", "--config", "squish.cfg", "--include", "goldarea.inc",
         "--dry-run"},
-       {"@@ -1,4 +1,3 @@\n ; GoldED areas\n AREADEF FIDO.SYSOP",
-        "-  AREADEF GONE.AREA x 0 Echo Squish mail\\gone\n"}},
+       "goldarea\\.inc",
+       "@@ -1,4 +1,3 @@\n ; GoldED areas\n"
+       " AREADEF FIDO.SYSOP \"Sysops\" 0 Echo Squish mail\\AUTO0001\n"
+       "-  AREADEF GONE.AREA x 0 Echo Squish mail\\gone\n"
+       " AREADEF LOCAL.TALK x 0 Echo Squish mail\\talk\n"},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.args[0]);
@@ -179,11 +203,17 @@ TEST(Orvrun, DryRunShowsTheChangesAndTouchesNothing) {
     const Tree before = node.Tree();
     const e2e::Result run = Orvrun(node, row.args);
     EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ("", run.err);
     EXPECT_EQ(before, node.Tree());
-    for (const std::string& shown : row.shown)
-      EXPECT_NE(std::string::npos, Unix(run.out).find(shown))
-          << shown << "\nin:\n"
-          << run.out;
+    const std::string out = Unix(run.out);
+    const std::size_t hunk = out.find("\n@@ ");
+    ASSERT_NE(std::string::npos, hunk) << out;
+    EXPECT_TRUE(std::regex_match(
+        out.substr(0, hunk + 1),
+        std::regex(std::string("--- .*") + row.file + "\n\\+\\+\\+ .*" +
+                   row.file + " \\(after " + row.args[0] + "\\)\n")))
+        << out;
+    EXPECT_EQ(row.shown, out.substr(hunk + 1));
   }
 }
 

@@ -418,46 +418,61 @@ TEST(Pmovion, UnsafeAndUnusualBases) {
   }
 }
 
-// Show that two area lines sharing one base keep sharing it, and that a
-// mail directory the run cannot search leaves its areas alone instead of
-// taking their bases for absent.
-TEST(Pmovion, SharedAndUnsearchableBases) {
-  struct Row {
-    const char* what;
-    const char* config;
-    const char* console;
-    bool lockDirectory;
-  };
-  const Row kRows[] = {
-      {"two lines with one AUTO path",
-       "EchoArea FIDO %\\Mail\\AUTO0001\r\nEchoArea BAR %\\Mail\\auto0001 "
-       "-0\r\n",
-       "%\\Mail\\AUTO0001 -> FIDO :Not renamed\r\n"
-       "%\\Mail\\auto0001 -> BAR :Not renamed\r\n",
-       false},
-      {"an unsearchable mail directory",
-       "EchoArea FIDO %\\Mail\\AUTO0001\r\nEchoArea BAR %\\Mail\\AUTO0002\r\n",
-       "%\\Mail\\AUTO0001 -> FIDO :Not renamed\r\n"
-       "%\\Mail\\AUTO0002 -> BAR :Not renamed\r\n",
-       true},
-  };
-  for (const Row& row : kRows) {
-    SCOPED_TRACE(row.what);
-    // Root searches any directory, and Wine shows no POSIX modes.
-    if (row.lockDirectory && (::geteuid() == 0 || e2e::UnderRunner())) continue;
-    Node node(row.config);
-    node.dir.MakeDir("Mail");
-    node.expected["Mail"] = "<dir>";
-    MakeBase(node.dir, "Mail/AUTO0001", "dilp", &node.expected);
-    MakeBase(node.dir, "Mail/AUTO0002", "dilp", &node.expected);
-    node.ExpectReplaced(row.config);
-    if (row.lockDirectory) ::chmod(node.dir.Path("Mail").c_str(), 0);
-    e2e::Result r = node.Run();
-    if (row.lockDirectory) ::chmod(node.dir.Path("Mail").c_str(), 0700);
-    EXPECT_EQ(100, r.exitCode);
-    EXPECT_EQ(kStart + Fill(node.dir, row.console), r.out);
-    EXPECT_EQ(node.expected, Left(node.dir));
-  }
+// The user a run goes as where the tests run as root, who searches every
+// directory: one who is not, owning the node. Elsewhere we run it
+// ourselves.
+constexpr int kNobody = 65534;
+
+e2e::RunOptions AsAnOrdinaryUser(const e2e::Scratch& node) {
+  if (::geteuid() != 0) return {};
+  for (const auto& [name, bytes] : node.Tree())
+    EXPECT_EQ(0, ::lchown(node.Path(name).c_str(), kNobody, kNobody)) << name;
+  EXPECT_EQ(0, ::lchown(node.Dir().c_str(), kNobody, kNobody));
+  return {.uid = kNobody, .gid = kNobody};
+}
+
+// Two lines with the bases AUTO0001 and AUTO0002 in Mail/, the run's lines
+// for them, and whether Mail/ is closed to the run: every area keeps its
+// base and the configuration is only compacted.
+void ExpectBasesLeftAlone(const char* config, const char* console,
+                          bool lockDirectory) {
+  Node node(config);
+  node.dir.MakeDir("Mail");
+  node.expected["Mail"] = "<dir>";
+  MakeBase(node.dir, "Mail/AUTO0001", "dilp", &node.expected);
+  MakeBase(node.dir, "Mail/AUTO0002", "dilp", &node.expected);
+  node.ExpectReplaced(config);
+  const e2e::RunOptions options =
+      lockDirectory ? AsAnOrdinaryUser(node.dir) : e2e::RunOptions();
+  if (lockDirectory) ::chmod(node.dir.Path("Mail").c_str(), 0);
+  e2e::Result r = node.Run(options);
+  if (lockDirectory) ::chmod(node.dir.Path("Mail").c_str(), 0700);
+  EXPECT_EQ(100, r.exitCode);
+  EXPECT_EQ(kStart + Fill(node.dir, console), r.out);
+  EXPECT_EQ(node.expected, Left(node.dir));
+}
+
+// Show that two area lines sharing one base keep sharing it.
+TEST(Pmovion, SharedBaseKeepsItsName) {
+  ExpectBasesLeftAlone(
+      "EchoArea FIDO %\\Mail\\AUTO0001\r\nEchoArea BAR %\\Mail\\auto0001 "
+      "-0\r\n",
+      "%\\Mail\\AUTO0001 -> FIDO :Not renamed\r\n"
+      "%\\Mail\\auto0001 -> BAR :Not renamed\r\n",
+      false);
+}
+
+// Show that a mail directory the run cannot search leaves its areas alone
+// instead of taking their bases for absent.
+TEST(Pmovion, UnsearchableMailDirectoryLeavesItsAreas) {
+  if (e2e::UnderRunner())
+    GTEST_SKIP() << "Wine keeps no POSIX modes, and a root-owned Wine prefix "
+                    "refuses the other user the case would run as";
+  ExpectBasesLeftAlone(
+      "EchoArea FIDO %\\Mail\\AUTO0001\r\nEchoArea BAR %\\Mail\\AUTO0002\r\n",
+      "%\\Mail\\AUTO0001 -> FIDO :Not renamed\r\n"
+      "%\\Mail\\AUTO0002 -> BAR :Not renamed\r\n",
+      true);
 }
 
 // Show that a base with some of its four files missing moves what it has

@@ -11,10 +11,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <thread>
@@ -599,44 +601,63 @@ std::string Difference(const std::multiset<std::string>& got,
   return nearest;
 }
 
+// Each pair of runs is a test of its own, so that ctest runs them beside
+// other tests; never beside the fault matrix, though (tests/CMakeLists.txt
+// gives both one lock), whose load would stretch a run past the other's
+// 30-second wait and give a false "04".
+class RunsStartedTogether : public ::testing::TestWithParam<Race> {};
+
+// How a failure names the pair.
+void PrintTo(const Race& race, std::ostream* os) { *os << race.what; }
+
 // Show that two runs started together on one file, or on two files of one
 // directory that share the temporary name, leave what the two leave one
 // after the other, in one order or the other: the files, the backups, the
 // message bases, the markers and the exit codes, never a mix.
-TEST(Safety, RunsStartedTogetherActOneAfterTheOther) {
-  const Plugin& blurbo = kPlugins[0];
-  const Plugin& pmovion = kPlugins[1];
-  const Plugin& sweepo = kPlugins[2];
-  const Race kRaces[] = {
-      {"blurbo + blurbo", blurbo, "one.cfg", blurbo, "one.cfg", 3000},
-      {"blurbo + pmovion", blurbo, "one.cfg", pmovion, "one.cfg", 3000},
-      {"sweepo + sweepo", sweepo, "one.cfg", sweepo, "one.cfg", 3000},
-      {"blurbo + blurbo on two files of one directory", blurbo, "one.cfg",
-       blurbo, "two.cfg", 3000},
-  };
+TEST_P(RunsStartedTogether, ActOneAfterTheOther) {
+  const Race& race = GetParam();
   constexpr int kTrials = 10;
-  for (const Race& race : kRaces) {
-    SCOPED_TRACE(race.what);
-    const std::vector<std::multiset<std::string>> serial = SerialOutcomes(race);
-    int matched = 0;
-    for (int trial = 0; trial < kTrials; ++trial) {
-      SCOPED_TRACE("trial " + std::to_string(trial));
-      RaceNode n(race);
-      const pid_t pa = Start(n.workA, race.a.program);
-      const pid_t pb = Start(n.workB, race.b.program);
-      const int exitA = Wait(pa);
-      const int exitB = Wait(pb);
-      const std::multiset<std::string> got = n.Outcome(exitA, exitB);
-      if (std::find(serial.begin(), serial.end(), got) != serial.end()) {
-        ++matched;
-        continue;
-      }
-      ADD_FAILURE() << "no serial outcome; against the nearest it"
-                    << Difference(got, serial);
+  const std::vector<std::multiset<std::string>> serial = SerialOutcomes(race);
+  int matched = 0;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    RaceNode n(race);
+    const pid_t pa = Start(n.workA, race.a.program);
+    const pid_t pb = Start(n.workB, race.b.program);
+    const int exitA = Wait(pa);
+    const int exitB = Wait(pb);
+    const std::multiset<std::string> got = n.Outcome(exitA, exitB);
+    if (std::find(serial.begin(), serial.end(), got) != serial.end()) {
+      ++matched;
+      continue;
     }
-    std::printf("races: %s %d trials, %d serial\n", race.what, kTrials,
-                matched);
+    ADD_FAILURE() << "no serial outcome; against the nearest it"
+                  << Difference(got, serial);
   }
+  std::printf("races: %s %d trials, %d serial\n", race.what, kTrials, matched);
 }
+
+const Race kRaces[] = {
+    {"blurbo + blurbo", kPlugins[0], "one.cfg", kPlugins[0], "one.cfg", 3000},
+    {"blurbo + pmovion", kPlugins[0], "one.cfg", kPlugins[1], "one.cfg", 3000},
+    {"sweepo + sweepo", kPlugins[2], "one.cfg", kPlugins[2], "one.cfg", 3000},
+    {"blurbo + blurbo on two files of one directory", kPlugins[0], "one.cfg",
+     kPlugins[0], "two.cfg", 3000},
+};
+
+// The test's name for a pair: "blurbo_blurbo_on_two_files_of_one_directory".
+std::string RaceName(const ::testing::TestParamInfo<Race>& info) {
+  std::string name;
+  for (const char* c = info.param.what; *c != '\0'; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c)))
+      name += *c;
+    else if (!name.empty() && name.back() != '_')
+      name += '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Safety, RunsStartedTogether,
+                         ::testing::ValuesIn(kRaces), RaceName);
 
 }  // namespace
