@@ -16,7 +16,7 @@ namespace blurbo {
 // as read. A hub's list has hundreds of thousands of entries and is looked
 // up once per area line, so it is kept compact: the lines' bytes one after
 // another in one text, where each line ends, and a folded index from each
-// tag to its first line.
+// tag to its first line's description.
 class DescriptionList {
  public:
   // A list of these entries (none by default), as a test gives them.
@@ -41,7 +41,7 @@ class DescriptionList {
 
   std::string text_;                // every line, its line end dropped
   std::vector<std::size_t> ends_;   // where each line ends in text_
-  folded_index::FoldedIndex tags_;  // each tag's first line
+  folded_index::FoldedIndex tags_;  // each tag's first description
 };
 
 // Loads "blurbor.dsc" from the working directory and prints "reading
