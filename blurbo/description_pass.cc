@@ -24,8 +24,9 @@ void DescribeLines(safe_edit::Edit& edit, const orvKernel::Params& params) {
   RewrittenLine rewritten;
   textio::ConsoleBlock echoes;
   while (!textio::AtEof(edit.input, textio::kUnchecked)) {
-    line = textio::ReadLine(edit.input, textio::kUnchecked);
-    line_path::CompactBlanks(line);
+    // Compacted out of the file's buffer, with no copy before.
+    line_path::CompactBlanks(textio::ReadLine(edit.input, textio::kUnchecked),
+                             line);
     RewriteAreaLine(line, list, params.Check1, params.Check2, rewritten);
     if (rewritten.isArea) echoes.Line("Echo:", rewritten.tag);
     textio::WriteLine(edit.output, rewritten.line, textio::kUnchecked);
