@@ -148,11 +148,12 @@ void DeleteFile(const std::string& path, Check check = kChecked);
 void ConsoleWrite(std::string_view text, Check check = kChecked);
 void ConsoleLine(std::string_view text, Check check = kChecked);
 
-// Console lines gathered into blocks of about 8 KB. A big node prints a
-// line per area, and a write per line costs more than the file work; a
-// pass that fills a block must Flush it before anything can end the run,
-// so that no line is lost and a failure's message comes after the lines
-// printed before it.
+// Console lines gathered into blocks of about 64 KB. A big node prints a
+// line per area, and a write per line costs more than the file work; when
+// the console is a file, as under a scheduler, even 8 KB blocks took a
+// write for every two of the configuration's. A pass that fills a block
+// must Flush it before anything can end the run, so that no line is lost
+// and a failure's message comes after the lines printed before it.
 class ConsoleBlock {
  public:
   // Adds `text` and `more` as one line; writes the block when it is full.
