@@ -78,9 +78,15 @@ std::string_view AreaDefTail(std::string_view trimmed) {
 }
 
 std::string AreaDefName(std::string_view tail) {
+  std::string name;
+  AreaDefNameInto(tail, name);
+  return name;
+}
+
+void AreaDefNameInto(std::string_view tail, std::string& name) {
   const std::size_t start = sys_utils::SkipBlanks(tail);
-  return sys_utils::UpperCase(
-      tail.substr(start, sys_utils::SkipWord(tail, start) - start));
+  name.assign(tail.substr(start, sys_utils::SkipWord(tail, start) - start));
+  for (char& c : name) c = sys_utils::UpperAscii(c);
 }
 
 std::string SummaryLine(std::uint16_t total, std::uint16_t kept) {
@@ -130,6 +136,9 @@ void CleanIncludeFile(Sweep& sweep) {
   // unchecked and checked here, after the lines before them are out, so a
   // failure ends the run where it did with a write per line.
   textio::ConsoleBlock console;
+  // One buffer for every name: a hub's include file has hundreds of
+  // thousands, many too long to be held without an allocation each.
+  std::string name;
   const auto check = [&console] {
     if (!textio::FailurePending()) return;
     console.Flush(textio::kUnchecked);
@@ -148,7 +157,7 @@ void CleanIncludeFile(Sweep& sweep) {
       continue;
     }
     std::string_view tail = AreaDefTail(line);
-    std::string name = AreaDefName(tail);
+    AreaDefNameInto(tail, name);
     console.Line("Processing ", name);
     ++sweep.total;
     if (!FindSquishArea(sweep, name)) continue;
