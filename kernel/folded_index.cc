@@ -195,6 +195,13 @@ std::string_view FoldedIndex::AttachedTo(std::string_view key) const {
   return EntryAttached(text_, 8 * std::size_t{slot.entry - 1});
 }
 
+void FoldedIndex::Prefetch(std::string_view key) const {
+  if (slots_.empty()) return;
+#if defined(__GNUC__)
+  __builtin_prefetch(&slots_[FoldedHash(key) & (slots_.size() - 1)]);
+#endif
+}
+
 void FoldedIndex::Clear() {
   std::string().swap(text_);
   keys_ = 0;

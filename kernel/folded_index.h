@@ -46,6 +46,11 @@ class FoldedIndex {
   // on a hub's node those were the larger part of the run.
   std::string_view AttachedTo(std::string_view key) const;
 
+  // Starts reading the slot where `key` is looked up or added, so that a
+  // caller who knows its next keys ahead has their cache misses overlap
+  // instead of waiting for each in turn. Changes nothing.
+  void Prefetch(std::string_view key) const;
+
   // The number of keys.
   std::size_t size() const { return keys_; }
 
