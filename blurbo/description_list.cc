@@ -22,6 +22,7 @@ namespace {
 
 const char kListName[] = "blurbor.dsc";
 constexpr std::size_t kDescriptionLimit = 255;
+constexpr std::size_t kInsertAhead = 8;
 
 // A line's first word, after any blanks it starts with; *end is where the
 // word ends.
@@ -66,6 +67,11 @@ void DescriptionList::Seal() {
   // but never written costs no memory.
   tags_.Reserve(ends_.size(), text_.size());
   for (std::size_t i = 0; i < ends_.size(); ++i) {
+    // The tags go in in the list's order, each to a slot anywhere in a
+    // table larger than the cache: the slots of the tags a few lines on are
+    // fetched while this one goes in.
+    if (i + kInsertAhead < ends_.size())
+      tags_.Prefetch(TagOf(LineAt(i + kInsertAhead), &end));
     const std::string_view line = LineAt(i);
     const std::string_view tag = TagOf(line, &end);
     tags_.Insert(tag, static_cast<std::uint32_t>(i),

@@ -31,6 +31,10 @@ class DescriptionList {
   // has no text. The text lives as long as the list.
   std::string_view Find(std::string_view tag) const;
 
+  // Starts fetching what Find(tag) reads first, for a caller that knows a
+  // tag ahead of its look-up. Changes nothing.
+  void Prefetch(std::string_view tag) const { tags_.Prefetch(tag); }
+
  private:
   friend DescriptionList ReadDescriptionList();
 
