@@ -68,7 +68,7 @@ std::size_t CompactInto(const char* from, std::size_t size, char* to) {
       _mm_store_si128(reinterpret_cast<__m128i*>(bytes), block);
       for (unsigned half = 0; half < 2; ++half) {
         std::uint64_t word;
-        std::memcpy(&word, bytes + 8 * half, 8);
+        std::memcpy(&word, bytes + std::size_t{8} * half, 8);
         unsigned drops = (dropped >> (8 * half)) & 0xFF;
         std::size_t kept = 8;
         while (drops != 0) {
