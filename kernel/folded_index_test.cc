@@ -90,7 +90,9 @@ TEST(FoldedIndex, TheFirstValueAndTextOfAKeyStay) {
   for (std::size_t size = 1; size <= 17; ++size) {
     SCOPED_TRACE(size);
     const std::string key(size, 'k');
-    const std::string text = "Text of " + std::to_string(size) + " aA\0";
+    // Kept byte for byte: no folding, a NUL as any byte.
+    const std::string text =
+        "Text of " + std::to_string(size) + std::string(" aA\0", 4);
     ASSERT_TRUE(index.Insert(key, 0, text));
     EXPECT_EQ(text, index.AttachedTo(std::string(size, 'K')));
   }
