@@ -117,6 +117,12 @@ std::size_t DashDPlace(const std::string& line, std::size_t removedAt) {
 
 }  // namespace
 
+std::string_view AreaTagAhead(std::string_view line) {
+  line.remove_prefix(sys_utils::SkipBlanks(line));
+  if (!sys_utils::StartsWithFolded(line, "ECHOAREA")) return {};
+  return AreaTag(line);
+}
+
 void RewriteAreaLine(std::string_view line, const DescriptionList& list,
                      bool replace, bool tagAsDescription, RewrittenLine& out) {
   out.isArea = false;

@@ -28,6 +28,11 @@ struct RewrittenLine {
 void RewriteAreaLine(std::string_view line, const DescriptionList& list,
                      bool replace, bool tagAsDescription, RewrittenLine& out);
 
+// The tag of a line as the file holds it, not compacted, when the line
+// starts with ECHOAREA; empty otherwise. For fetching the list's entries
+// of the lines ahead, where a wrong guess costs only a fetch.
+std::string_view AreaTagAhead(std::string_view line);
+
 }  // namespace blurbo
 
 #endif  // ORVANE_BLURBO_AREA_LINE_H

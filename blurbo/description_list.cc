@@ -3,9 +3,10 @@
 // A hub's list has hundreds of thousands of entries and is looked up once
 // per area line, so it is kept compact: the lines' bytes one after another
 // in one text, sized once from the file's size, where each line ends, and
-// a folded index from each tag to its first line. A string and a map node
-// per entry, or a block list grown entry by entry, cost more in allocation
-// and fresh pages than the whole copy of the configuration.
+// a folded index from each tag to its first line's description. A string
+// and a map node per entry, or a block list grown entry by entry, cost
+// more in allocation and fresh pages than the whole copy of the
+// configuration.
 #include "blurbo/description_list.h"
 
 #include <cstdint>
@@ -21,6 +22,7 @@ namespace {
 
 const char kListName[] = "blurbor.dsc";
 constexpr std::size_t kDescriptionLimit = 255;
+constexpr std::size_t kInsertAhead = 8;
 
 // A line's first word, after any blanks it starts with; *end is where the
 // word ends.
@@ -28,6 +30,15 @@ std::string_view TagOf(std::string_view line, std::size_t* end) {
   const std::size_t start = sys_utils::SkipBlanks(line);
   *end = sys_utils::SkipWord(line, start);
   return line.substr(start, *end - start);
+}
+
+// The description of an entry whose tag ends at `end`: at most 255
+// characters after the tag, trimmed. An indented entry has it after the
+// tag where the tag stands, not a tag's length from the line's first
+// column.
+std::string_view DescriptionAfter(std::string_view line, std::size_t end) {
+  if (end >= line.size()) return {};
+  return sys_utils::TrimView(line.substr(end, kDescriptionLimit));
 }
 
 }  // namespace
@@ -47,15 +58,25 @@ void DescriptionList::Add(std::string_view line) {
   ends_.push_back(text_.size());
 }
 
-// Each tag's first line goes in; a later one with the same tag is never
-// found, as the list is read from its top.
+// Each tag's first line goes in, its description beside the tag in the
+// index, where a look-up finds it with the tag's own bytes; a later line
+// with the same tag is never found, as the list is read from its top.
 void DescriptionList::Seal() {
   std::size_t end = 0;
-  // The tags take at most the list's bytes: room reserved but never
-  // written costs no memory.
+  // The tags and descriptions take at most the list's bytes: room reserved
+  // but never written costs no memory.
   tags_.Reserve(ends_.size(), text_.size());
-  for (std::size_t i = 0; i < ends_.size(); ++i)
-    tags_.Insert(TagOf(LineAt(i), &end), static_cast<std::uint32_t>(i));
+  for (std::size_t i = 0; i < ends_.size(); ++i) {
+    // The tags go in in the list's order, each to a slot anywhere in a
+    // table larger than the cache: the slots of the tags a few lines on are
+    // fetched while this one goes in.
+    if (i + kInsertAhead < ends_.size())
+      tags_.Prefetch(TagOf(LineAt(i + kInsertAhead), &end));
+    const std::string_view line = LineAt(i);
+    const std::string_view tag = TagOf(line, &end);
+    tags_.Insert(tag, static_cast<std::uint32_t>(i),
+                 DescriptionAfter(line, end));
+  }
 }
 
 std::vector<std::string> DescriptionList::Entries() const {
@@ -65,15 +86,7 @@ std::vector<std::string> DescriptionList::Entries() const {
 }
 
 std::string_view DescriptionList::Find(std::string_view tag) const {
-  const std::uint32_t found = tags_.Find(tag);
-  if (found == folded_index::FoldedIndex::kNotFound) return {};
-  const std::string_view line = LineAt(found);
-  // An indented entry has its description after the tag where the tag
-  // stands, not a tag's length from the line's first column.
-  std::size_t start = 0;
-  TagOf(line, &start);
-  if (start >= line.size()) return {};
-  return sys_utils::TrimView(line.substr(start, kDescriptionLimit));
+  return tags_.AttachedTo(tag);
 }
 
 DescriptionList ReadDescriptionList() {

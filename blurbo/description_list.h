@@ -16,7 +16,7 @@ namespace blurbo {
 // as read. A hub's list has hundreds of thousands of entries and is looked
 // up once per area line, so it is kept compact: the lines' bytes one after
 // another in one text, where each line ends, and a folded index from each
-// tag to its first line.
+// tag to its first line's description.
 class DescriptionList {
  public:
   // A list of these entries (none by default), as a test gives them.
@@ -31,6 +31,10 @@ class DescriptionList {
   // has no text. The text lives as long as the list.
   std::string_view Find(std::string_view tag) const;
 
+  // Starts fetching what Find(tag) reads first, for a caller that knows a
+  // tag ahead of its look-up. Changes nothing.
+  void Prefetch(std::string_view tag) const { tags_.Prefetch(tag); }
+
  private:
   friend DescriptionList ReadDescriptionList();
 
@@ -41,7 +45,7 @@ class DescriptionList {
 
   std::string text_;                // every line, its line end dropped
   std::vector<std::size_t> ends_;   // where each line ends in text_
-  folded_index::FoldedIndex tags_;  // each tag's first line
+  folded_index::FoldedIndex tags_;  // each tag's first description
 };
 
 // Loads "blurbor.dsc" from the working directory and prints "reading

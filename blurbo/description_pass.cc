@@ -23,9 +23,19 @@ void DescribeLines(safe_edit::Edit& edit, const orvKernel::Params& params) {
   std::string line;
   RewrittenLine rewritten;
   textio::ConsoleBlock echoes;
+  // The tags come in the configuration's order, each to an entry anywhere
+  // in an index larger than the cache: the entries of the tags a few lines
+  // on are fetched while this line is rewritten.
+  textio::LookAhead lookAhead;
+  const auto fetchEntry = [&list](std::string_view ahead) {
+    const std::string_view tag = AreaTagAhead(ahead);
+    if (!tag.empty()) list.Prefetch(tag);
+  };
   while (!textio::AtEof(edit.input, textio::kUnchecked)) {
-    line = textio::ReadLine(edit.input, textio::kUnchecked);
-    line_path::CompactBlanks(line);
+    // Compacted out of the file's buffer, with no copy before.
+    line_path::CompactBlanks(textio::ReadLine(edit.input, textio::kUnchecked),
+                             line);
+    lookAhead.Next(edit.input, fetchEntry);
     RewriteAreaLine(line, list, params.Check1, params.Check2, rewritten);
     if (rewritten.isArea) echoes.Line("Echo:", rewritten.tag);
     textio::WriteLine(edit.output, rewritten.line, textio::kUnchecked);

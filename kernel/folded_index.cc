@@ -79,7 +79,8 @@ std::uint32_t FoldedHash(std::string_view key) {
   return static_cast<std::uint32_t>(Finish(hash));
 }
 
-constexpr std::size_t kEntryHeader = 8;  // the value and the size
+// The value, the key's size and the attached text's size.
+constexpr std::size_t kEntryHeader = 12;
 
 std::uint32_t LoadUint32(const char* bytes) {
   std::uint32_t value;
@@ -91,6 +92,13 @@ std::uint32_t LoadUint32(const char* bytes) {
 std::string_view EntryKey(const std::string& text, std::size_t at) {
   return std::string_view(text).substr(at + kEntryHeader,
                                        LoadUint32(text.data() + at + 4));
+}
+
+// The text attached to the entry that starts at `at`.
+std::string_view EntryAttached(const std::string& text, std::size_t at) {
+  return std::string_view(text).substr(
+      at + kEntryHeader + LoadUint32(text.data() + at + 4),
+      LoadUint32(text.data() + at + 8));
 }
 
 // `stored` is folded already; only the other side needs folding.
@@ -118,8 +126,8 @@ std::size_t FoldedIndex::SlotOf(std::string_view key,
 }
 
 void FoldedIndex::Reserve(std::size_t keys, std::size_t bytes) {
-  // Each key's header and its padding take at most 15 bytes.
-  text_.reserve(bytes + 15 * keys);
+  // Each key's header and its padding take at most 19 bytes.
+  text_.reserve(bytes + (kEntryHeader + 7) * keys);
   std::size_t size = kFirstSize;
   while (size < 2 * keys) size *= 2;
   if (size > slots_.size()) Rehash(size);
@@ -137,7 +145,8 @@ void FoldedIndex::Rehash(std::size_t size) {
   }
 }
 
-bool FoldedIndex::Insert(std::string_view key, std::uint32_t value) {
+bool FoldedIndex::Insert(std::string_view key, std::uint32_t value,
+                         std::string_view attached) {
   if (2 * (keys_ + 1) > slots_.size())
     Rehash(slots_.empty() ? kFirstSize : 2 * slots_.size());
   const std::uint32_t hash = FoldedHash(key);
@@ -145,9 +154,16 @@ bool FoldedIndex::Insert(std::string_view key, std::uint32_t value) {
   if (slot.entry != 0) return false;
   const std::size_t at = text_.size();
   const auto size = static_cast<std::uint32_t>(key.size());
-  text_.resize(at + ((kEntryHeader + key.size() + 7) & ~std::size_t{7}));
+  const auto attachedSize = static_cast<std::uint32_t>(attached.size());
+  text_.resize(at + ((kEntryHeader + key.size() + attached.size() + 7) &
+                     ~std::size_t{7}));
   std::memcpy(text_.data() + at, &value, 4);
   std::memcpy(text_.data() + at + 4, &size, 4);
+  std::memcpy(text_.data() + at + 8, &attachedSize, 4);
+  // An empty view may carry no address, which memcpy must not be given.
+  if (!attached.empty())
+    std::memcpy(text_.data() + at + kEntryHeader + key.size(), attached.data(),
+                attached.size());
   char* to = text_.data() + at + kEntryHeader;
   if (key.size() < 8) {
     for (std::size_t i = 0; i < key.size(); ++i)
@@ -170,6 +186,20 @@ std::uint32_t FoldedIndex::Find(std::string_view key) const {
   const Slot& slot = slots_[SlotOf(key, FoldedHash(key))];
   if (slot.entry == 0) return kNotFound;
   return LoadUint32(text_.data() + 8 * std::size_t{slot.entry - 1});
+}
+
+std::string_view FoldedIndex::AttachedTo(std::string_view key) const {
+  if (slots_.empty()) return {};
+  const Slot& slot = slots_[SlotOf(key, FoldedHash(key))];
+  if (slot.entry == 0) return {};
+  return EntryAttached(text_, 8 * std::size_t{slot.entry - 1});
+}
+
+void FoldedIndex::Prefetch(std::string_view key) const {
+  if (slots_.empty()) return;
+#if defined(__GNUC__)
+  __builtin_prefetch(&slots_[FoldedHash(key) & (slots_.size() - 1)]);
+#endif
 }
 
 void FoldedIndex::Clear() {

@@ -3,12 +3,12 @@
 // by the hundred thousand.
 //
 // The keys live folded in one block of text, each after its value and
-// size, and the table is open addressing over small slots that point into
-// that block: a string and a map node per key cost more in allocation and
-// cache misses than the rest of a run together, and the time to free them
-// at exit grew faster than the node. A look-up reads its slot and then the
-// key's own bytes, nothing between: on a hub's node each read is a cache
-// miss, and they were most of a run's time.
+// sizes and before the text attached to it, and the table is open addressing
+// over small slots that point into that block: a string and a map node per key
+// cost more in allocation and cache misses than the rest of a run together, and
+// the time to free them at exit grew faster than the node. A look-up reads its
+// slot and then the key's own bytes, nothing between: on a hub's node each read
+// is a cache miss, and they were most of a run's time.
 #ifndef ORVANE_KERNEL_FOLDED_INDEX_H
 #define ORVANE_KERNEL_FOLDED_INDEX_H
 
@@ -24,17 +24,32 @@ class FoldedIndex {
  public:
   static constexpr std::uint32_t kNotFound = 0xFFFFFFFFu;
 
-  // Adds `key` with `value` unless a key equal to it, a-z folded, is in
-  // already; then the first value stays. True when the key was added.
-  bool Insert(std::string_view key, std::uint32_t value);
+  // Adds `key` with `value`, and `attached` stored beside it, unless a key
+  // equal to it, a-z folded, is in already; then the first value and text
+  // stay. True when the key was added.
+  bool Insert(std::string_view key, std::uint32_t value,
+              std::string_view attached = {});
 
-  // Makes room for `keys` keys of `bytes` bytes in all, so that adding
+  // Makes room for `keys` keys of `bytes` bytes in all, their attached
+  // texts counted in, so that adding
   // them moves nothing: a hub's index grown by doubling held twice its
   // memory while it moved.
   void Reserve(std::size_t keys, std::size_t bytes);
 
   // The value of the key equal to `key`, a-z folded; kNotFound when none.
   std::uint32_t Find(std::string_view key) const;
+
+  // The text attached to the key equal to `key`, a-z folded; empty when
+  // none is, or the key has none. It lives until the index changes. It lies
+  // next to the key's own bytes, which the look-up reads anyway: a caller
+  // that kept it elsewhere paid a cache miss or two more per look-up, and
+  // on a hub's node those were the larger part of the run.
+  std::string_view AttachedTo(std::string_view key) const;
+
+  // Starts reading the slot where `key` is looked up or added, so that a
+  // caller who knows its next keys ahead has their cache misses overlap
+  // instead of waiting for each in turn. Changes nothing.
+  void Prefetch(std::string_view key) const;
 
   // The number of keys.
   std::size_t size() const { return keys_; }
@@ -58,9 +73,10 @@ class FoldedIndex {
   // key again.
   void Rehash(std::size_t size);
 
-  // Every key's entry, in the order they were added: its value and its
-  // size (4 bytes each), then its bytes folded, then up to 7 bytes that
-  // start the next entry on a multiple of 8.
+  // Every key's entry, in the order they were added: its value, its size
+  // and the size of its attached text (4 bytes each), then its bytes
+  // folded, then the attached text, then up to 7 bytes that start the next
+  // entry on a multiple of 8.
   std::string text_;
   std::size_t keys_ = 0;     // the number of entries
   std::vector<Slot> slots_;  // a power of two long, at most half full

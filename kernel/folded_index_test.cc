@@ -77,12 +77,29 @@ TEST(FoldedIndex, TellsKeysApartAtEveryLengthAndPosition) {
   }
 }
 
-TEST(FoldedIndex, TheFirstValueOfAKeyStays) {
+TEST(FoldedIndex, TheFirstValueAndTextOfAKeyStay) {
   FoldedIndex index;
-  EXPECT_TRUE(index.Insert("NET.TALK", 7));
-  EXPECT_FALSE(index.Insert("net.talk", 8));
+  EXPECT_EQ("", index.AttachedTo("NET.TALK"));  // before any key
+  EXPECT_TRUE(index.Insert("NET.TALK", 7, "General talk"));
+  EXPECT_FALSE(index.Insert("net.talk", 8, "Never used"));
   EXPECT_EQ(7u, index.Find("Net.Talk"));
+  EXPECT_EQ("General talk", index.AttachedTo("Net.Talk"));
   EXPECT_EQ(1u, index.size());
+  // The text is kept as given, beside keys of every length around the
+  // word size, and a key without one has none.
+  for (std::size_t size = 1; size <= 17; ++size) {
+    SCOPED_TRACE(size);
+    const std::string key(size, 'k');
+    // Kept byte for byte: no folding, a NUL as any byte.
+    const std::string text =
+        "Text of " + std::to_string(size) + std::string(" aA\0", 4);
+    ASSERT_TRUE(index.Insert(key, 0, text));
+    EXPECT_EQ(text, index.AttachedTo(std::string(size, 'K')));
+  }
+  EXPECT_TRUE(index.Insert("NO.TEXT", 9));
+  EXPECT_EQ("", index.AttachedTo("no.text"));
+  EXPECT_EQ("", index.AttachedTo("LACKING"));
+  EXPECT_EQ("General talk", index.AttachedTo("NET.TALK"));
 }
 
 // A hub's tags come in numbered families, FIDO.TALK120 to FIDO.TALK129,

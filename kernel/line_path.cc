@@ -20,18 +20,18 @@ std::size_t LastSeparator(const std::string& path) {
   return path.find_last_of("\\/");
 }
 
-}  // namespace
-
-void CompactBlanks(std::string& line) {
-  // In place, and sixteen bytes at a time where the processor has SSE2
-  // (every x86-64 one): every line of a configuration passes through here,
-  // and on a hub's configuration a byte-by-byte loop was the larger part of
-  // a run's work. The loop below is the rule itself, and finishes the line.
+// Compacts the `size` bytes at `from` into `to`, which may be `from` itself
+// but must not lie after it; the bytes kept.
+std::size_t CompactInto(const char* from, std::size_t size, char* to) {
+  // Sixteen bytes at a time where the processor has SSE2 (every x86-64
+  // one): every line of a configuration passes through here, and on a
+  // hub's configuration a byte-by-byte loop was the larger part of a run's
+  // work. The loop below is the rule itself, and finishes the line.
   std::size_t first = 0;
-  while (first < line.size() && sys_utils::IsBlank(line[first])) ++first;
-  std::size_t last = line.size();
-  while (last > first && sys_utils::IsBlank(line[last - 1])) --last;
-  char* data = line.data();
+  while (first < size && sys_utils::IsBlank(from[first])) ++first;
+  std::size_t last = size;
+  while (last > first && sys_utils::IsBlank(from[last - 1])) --last;
+  char* data = to;
   std::size_t out = 0;
   bool afterBlank = false;  // the byte last stored is a TAB or a space
   std::size_t i = first;
@@ -51,7 +51,7 @@ void CompactBlanks(std::string& line) {
   const __m128i tab = _mm_set1_epi8('\t');
   for (; last - i >= 16; i += 16) {
     const __m128i block =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
     const unsigned blanks =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
             _mm_cmpeq_epi8(block, space), _mm_cmpeq_epi8(block, tab))));
@@ -86,8 +86,21 @@ void CompactBlanks(std::string& line) {
     afterBlank = (blanks >> 15) != 0;
   }
 #endif
-  for (; i < last; ++i) compactOne(data[i]);
-  line.resize(out);
+  for (; i < last; ++i) compactOne(from[i]);
+  return out;
+}
+
+}  // namespace
+
+void CompactBlanks(std::string& line) {
+  line.resize(CompactInto(line.data(), line.size(), line.data()));
+}
+
+void CompactBlanks(std::string_view from, std::string& to) {
+  // Sized, not cleared: the bytes are all written before they are read.
+  to.resize(from.size());
+  if (from.empty()) return;
+  to.resize(CompactInto(from.data(), from.size(), to.data()));
 }
 
 std::string FirstWord(const std::string& text) {

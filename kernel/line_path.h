@@ -14,12 +14,18 @@
 #define ORVANE_KERNEL_LINE_PATH_H
 
 #include <string>
+#include <string_view>
 
 namespace line_path {
 
 // Trims the line, then shrinks every run of TABs and spaces inside it to the
 // run's last character.
 void CompactBlanks(std::string& line);
+
+// The same for `from`, written into `to`: a pass that reads a line from the
+// file's buffer compacts it on the way instead of copying it first. `from`
+// must not lie in `to`.
+void CompactBlanks(std::string_view from, std::string& to);
 
 // The trimmed text up to its first blank; empty for an all-blank text.
 std::string FirstWord(const std::string& text);

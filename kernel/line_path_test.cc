@@ -37,6 +37,10 @@ TEST(CompactBlanks, RunsShrinkToTheirLastCharacter) {
     std::string line = row.in;
     line_path::CompactBlanks(line);
     EXPECT_EQ(row.out, line);
+    // Compacted on the way into a buffer that held a longer line before.
+    std::string into(200, 'z');
+    line_path::CompactBlanks(row.in, into);
+    EXPECT_EQ(row.out, into);
   }
 }
 
@@ -66,6 +70,9 @@ TEST(CompactBlanks, AgreesWithTheRuleOnRandomLines) {
     line_path::CompactBlanks(got);
     ASSERT_EQ(CompactedByTheRule(line), got)
         << "line " << ::testing::PrintToString(line);
+    std::string into;
+    line_path::CompactBlanks(line, into);
+    ASSERT_EQ(got, into) << "line " << ::testing::PrintToString(line);
   }
 }
 

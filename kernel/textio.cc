@@ -368,7 +368,7 @@ void ConsoleLine(std::string_view text, Check check) {
 }
 
 namespace {
-constexpr std::size_t kConsoleBlockSize = std::size_t{8} * 1024;
+constexpr std::size_t kConsoleBlockSize = std::size_t{64} * 1024;
 }  // namespace
 
 void ConsoleBlock::Line(std::string_view text, std::string_view more,

@@ -1,6 +1,9 @@
 // The include cleaning pass of Sweeposmith.
 #include "sweepo/include_pass.h"
 
+#include <string>
+#include <vector>
+
 #include "kernel/folded_index.h"
 #include "kernel/line_path.h"
 #include "kernel/orvKernel.h"
@@ -27,6 +30,10 @@ constexpr std::string_view kOtherFileKeywords[] = {"INCLUDE", "AREASBBS"};
 
 const std::string_view kAreaDef = "AREADEF";
 
+// How many names ahead of the one going into the index have their slots
+// fetched.
+constexpr std::size_t kInsertAhead = 8;
+
 // The area name of an area line as it stands, not folded.
 std::string_view AreaNameAsWritten(std::string_view line) {
   // The keyword's letters are no blanks, so the first word runs on past
@@ -47,6 +54,12 @@ bool ConfigurationIsTempFile(const Sweep& sweep) {
                                     plugins::kSweepo.tempName),
              &temp) == 0 &&
          platform::SameFile(config, temp);
+}
+
+// The first word of an AREADEF tail as it stands.
+std::string_view AreaDefWord(std::string_view tail) {
+  const std::size_t start = sys_utils::SkipBlanks(tail);
+  return tail.substr(start, sys_utils::SkipWord(tail, start) - start);
 }
 
 }  // namespace
@@ -78,9 +91,14 @@ std::string_view AreaDefTail(std::string_view trimmed) {
 }
 
 std::string AreaDefName(std::string_view tail) {
-  const std::size_t start = sys_utils::SkipBlanks(tail);
-  return sys_utils::UpperCase(
-      tail.substr(start, sys_utils::SkipWord(tail, start) - start));
+  std::string name;
+  AreaDefNameInto(tail, name);
+  return name;
+}
+
+void AreaDefNameInto(std::string_view tail, std::string& name) {
+  name.assign(AreaDefWord(tail));
+  for (char& c : name) c = sys_utils::UpperAscii(c);
 }
 
 std::string SummaryLine(std::uint16_t total, std::uint16_t kept) {
@@ -110,13 +128,33 @@ void OpenInputs(Sweep& sweep, const orvKernel::Params& params) {
 
 void ReadSquishAreas(Sweep& sweep) {
   sweep.areas.Clear();
+  // The names are gathered first and then go in all at once: the index is
+  // sized once for them, and while one goes in the slots of the next few
+  // are fetched. Added one by one as the lines came, each took a cache
+  // miss of its own in a table larger than the cache, and the table was
+  // rebuilt at every doubling.
+  std::string names;
+  std::vector<std::size_t> ends;
   while (!textio::AtEof(sweep.config)) {
     std::string_view line = textio::ReadLine(sweep.config);
-    if (DefinesArea(line)) sweep.areas.Insert(AreaNameAsWritten(line), 0);
+    if (DefinesArea(line)) {
+      names.append(AreaNameAsWritten(line));
+      ends.push_back(names.size());
+    }
     // Areas defined in another file are not seen here, and their AREADEF
     // lines would all go: the include file is left alone instead.
     if (NamesAnotherFile(line))
       orvKernel::FinishPlugin(orvKernel::kFileLeftAlone);
+  }
+  const auto nameAt = [&](std::size_t i) {
+    const std::size_t start = i == 0 ? 0 : ends[i - 1];
+    return std::string_view(names).substr(start, ends[i] - start);
+  };
+  sweep.areas.Reserve(ends.size(), names.size());
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    if (i + kInsertAhead < ends.size())
+      sweep.areas.Prefetch(nameAt(i + kInsertAhead));
+    sweep.areas.Insert(nameAt(i), 0);
   }
 }
 
@@ -130,6 +168,19 @@ void CleanIncludeFile(Sweep& sweep) {
   // unchecked and checked here, after the lines before them are out, so a
   // failure ends the run where it did with a write per line.
   textio::ConsoleBlock console;
+  // One buffer for every name: a hub's include file has hundreds of
+  // thousands, many too long to be held without an allocation each.
+  std::string name;
+  // The names come in the include file's order, each to a slot anywhere
+  // in a table larger than the cache, and a look-up that waited for its
+  // own slot was most of the pass's time: the slots of the names a few
+  // lines on are fetched while this one is looked up.
+  textio::LookAhead lookAhead;
+  const auto fetchSlot = [&sweep](std::string_view ahead) {
+    const std::string_view trimmed = sys_utils::TrimView(ahead);
+    if (IsAreaDefLine(trimmed))
+      sweep.areas.Prefetch(AreaDefWord(AreaDefTail(trimmed)));
+  };
   const auto check = [&console] {
     if (!textio::FailurePending()) return;
     console.Flush(textio::kUnchecked);
@@ -142,13 +193,14 @@ void CleanIncludeFile(Sweep& sweep) {
     std::string_view line = sys_utils::TrimView(
         textio::ReadLine(include.input, textio::kUnchecked));
     check();
+    lookAhead.Next(include.input, fetchSlot);
     if (!IsAreaDefLine(line)) {
       textio::WriteLine(include.output, line, textio::kUnchecked);
       check();
       continue;
     }
     std::string_view tail = AreaDefTail(line);
-    std::string name = AreaDefName(tail);
+    AreaDefNameInto(tail, name);
     console.Line("Processing ", name);
     ++sweep.total;
     if (!FindSquishArea(sweep, name)) continue;

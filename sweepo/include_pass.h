@@ -43,6 +43,9 @@ std::string_view AreaDefTail(std::string_view trimmed);
 // The first word of an AREADEF tail, upper-cased; empty when there is none.
 std::string AreaDefName(std::string_view tail);
 
+// The same, into `name`, whose memory a pass keeps from line to line.
+void AreaDefNameInto(std::string_view tail, std::string& name);
+
 // "Deleted/Total: D/T", D being total minus kept as signed numbers, so
 // that counters that wrapped apart can give a negative D.
 std::string SummaryLine(std::uint16_t total, std::uint16_t kept);
