@@ -65,7 +65,7 @@ Tree Comparable(const Tree& tree, const std::vector<std::string>& without) {
 }
 
 // Output lines of orvrun's own, which Windows writes with CR LF.
-std::string Unix(std::string text) {
+std::string Unix(const std::string& text) {
   std::string out;
   for (char c : text)
     if (c != '\r') out += c;

@@ -253,8 +253,7 @@ TEST(UndoRecords, OnlyAWholeRecordIsUndone) {
   e2e::Result run =
       Orvrun(node, {"pmovion", "--config", "squish.cfg", "--dot", "_"});
   ASSERT_EQ(0, run.exitCode) << run.err;
-  const std::string record = node.Read("squish.cfg.pmovion.undo");
-  const std::string whole = record;
+  const std::string whole = node.Read("squish.cfg.pmovion.undo");
   struct Row {
     const char* what;
     std::string text;
