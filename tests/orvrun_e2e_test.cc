@@ -2,6 +2,7 @@
 // leaves, its preview touches nothing, its undo puts back every byte and
 // every base name, and each failure is said in words with its own status.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <regex>
@@ -64,7 +65,7 @@ Tree Comparable(const Tree& tree, const std::vector<std::string>& without) {
 }
 
 // Output lines of orvrun's own, which Windows writes with CR LF.
-std::string Unix(std::string text) {
+std::string Unix(const std::string& text) {
   std::string out;
   for (char c : text)
     if (c != '\r') out += c;
@@ -501,6 +502,103 @@ TEST(Orvrun, RunsInOneWorkingDirectoryNeverShareTheHandOff) {
     EXPECT_FALSE(node.Has("work/Blurbor.dat"));
     EXPECT_FALSE(node.Has("work/Blurbor.End"));
   }
+}
+
+// orvrun's standard error with the drive Wine puts before the scratch
+// directory taken out, so that one expected line serves both builds.
+std::string Said(const e2e::Scratch& node, const std::string& err) {
+  return e2e::ReplaceAll(Unix(err), "Z:" + Native(node.Dir()),
+                         Native(node.Dir()));
+}
+
+// Show that a plug-in killed by a signal is said to be so, ends orvrun
+// with status 7 and leaves the file and no undo record behind.
+TEST(Orvrun, APlugInKilledBySignalIsSaidSo) {
+  if (e2e::UnderRunner())
+    GTEST_SKIP() << "Wine starts no shell script as a plug-in, and a Windows "
+                    "program ends by no signal";
+  e2e::Scratch node;
+  MakeNode(node);
+  node.Write("dies", "#!/bin/sh\nkill -KILL $$\n");
+  ASSERT_EQ(0, ::chmod(node.Path("dies").c_str(), 0755));
+  const Tree before = node.Tree();
+  const e2e::Result run =
+      Orvrun(node, {"blurbo", "--config", "squish.cfg", "--list", "echo.na",
+                    "--plugin", node.Path("dies")});
+  EXPECT_EQ(7, run.exitCode);
+  EXPECT_EQ("blurbo: killed by signal 9; the configuration is unchanged\n",
+            Unix(run.err));
+  EXPECT_EQ(before, node.Tree());
+}
+
+// Show that a run with no file to edit named is the plug-in's own failure
+// to open it, said as such, with --keep-backups removing nothing.
+TEST(Orvrun, RunsWithoutTheEditedFileSayWhichOptionIsMissing) {
+  struct Row {
+    Args args;
+    int status;
+    const char* said;
+  };
+  const char* const kNoConfig =
+      "cannot open the Squish configuration (no --config given) (01)\n";
+  const Row kRows[] = {
+      {{"blurbo", "--list", "echo.na"}, 1, kNoConfig},
+      {{"blurbo", "--list", "echo.na", "--keep-backups", "1"}, 1, kNoConfig},
+      {{"pmovion", "--keep-backups", "2"}, 1, kNoConfig},
+      // sweepo reads the include file first.
+      {{"sweepo", "--config", "squish.cfg", "--keep-backups", "1"},
+       4,
+       "cannot open the include file (no --include given), or must leave it "
+       "alone: it may not be replaced, or another run held it too long "
+       "(04)\n"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.args[0] + " " + row.args.back());
+    e2e::Scratch node;
+    MakeNode(node);
+    // Old backups of every kind, which no run named a file for.
+    node.Write("squish.cfg.areas1.bak", "old");
+    node.Write("squish.cfg.1.bak", "old");
+    node.Write("goldarea.inc. 1.bak", "old");
+    const Tree before = node.Tree();
+    const e2e::Result run = Orvrun(node, row.args);
+    EXPECT_EQ(row.status, run.exitCode);
+    EXPECT_EQ(row.args[0] + ": " + row.said, Unix(run.err));
+    EXPECT_EQ(before, node.Tree());
+  }
+}
+
+// Show that --list may name the working directory's own blurbor.dsc, which
+// the run then reads and leaves, and that a list given while that file
+// stands is refused before it is looked for.
+TEST(Orvrun, AListBesideTheWorkingDirectorysOwn) {
+  e2e::Scratch node;
+  MakeNode(node);
+  node.Write("blurbor.dsc", kList);
+  Tree before = node.Tree();
+  e2e::Result run =
+      Orvrun(node, {"blurbo", "--config", "squish.cfg", "--list", "none.na"});
+  EXPECT_EQ(8, run.exitCode);
+  EXPECT_EQ("orvrun: " + Native(node.Path("blurbor.dsc")) +
+                " stands already; orvrun does not overwrite it with " +
+                Native(node.Path("none.na")) +
+                ": use --workdir, or leave out --list\n",
+            Said(node, run.err));
+  EXPECT_EQ(before, node.Tree());
+
+  run = Orvrun(node, {"blurbo", "--config", "squish.cfg", "--list",
+                      "blurbor.dsc", "--replace"});
+  EXPECT_EQ(0, run.exitCode) << run.err;
+  EXPECT_TRUE(std::regex_match(
+      Said(node, run.err),
+      std::regex("orvrun: blurbo: .*squish\\.cfg: 3 lines changed; backup "
+                 "squish\\.cfg\\.areas.?\\.bak; undo: orvrun blurbo --config "
+                 ".*squish\\.cfg --undo\n")))
+      << run.err;
+  EXPECT_EQ(kList, node.Read("blurbor.dsc"));
+  EXPECT_FALSE(node.Has("Blurbor.dat"));
+  EXPECT_NE(std::string::npos,
+            node.Read("squish.cfg").find("-$n\"Sysops' talk\""));
 }
 
 }  // namespace

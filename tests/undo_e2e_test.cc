@@ -4,9 +4,12 @@
 // run did, and one that is not whole, or of the first version, is refused
 // with nothing changed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <regex>
 #include <sstream>
@@ -250,8 +253,7 @@ TEST(UndoRecords, OnlyAWholeRecordIsUndone) {
   e2e::Result run =
       Orvrun(node, {"pmovion", "--config", "squish.cfg", "--dot", "_"});
   ASSERT_EQ(0, run.exitCode) << run.err;
-  const std::string record = node.Read("squish.cfg.pmovion.undo");
-  const std::string whole = record;
+  const std::string whole = node.Read("squish.cfg.pmovion.undo");
   struct Row {
     const char* what;
     std::string text;
@@ -298,6 +300,14 @@ TEST(UndoRecords, OnlyAWholeRecordIsUndone) {
                  e2e::ReplaceAll(r, "squish.cfg\n", "point.cfg\n"));
        },
        "is not a whole record of this run"},
+      // Whole and well formed, but blurbo's: pmovion's undo must not take
+      // another plug-in's run back.
+      {"a record of another plug-in",
+       [](const e2e::Scratch& s, const std::string& r) {
+         s.Write("squish.cfg.pmovion.undo",
+                 e2e::ReplaceAll(r, "plugin\tpmovion\n", "plugin\tblurbo\n"));
+       },
+       "squish.cfg.pmovion.undo is not a whole record of this run\n"},
       {"a working directory that is gone",
        [&workdirOf](const e2e::Scratch& s, const std::string& r) {
          const std::string dir = workdirOf(r);
@@ -344,6 +354,60 @@ TEST(UndoRecords, OnlyAWholeRecordIsUndone) {
   EXPECT_NE(std::string::npos, node.Read("squish.cfg").find("mail\\auto0001"));
   run = Orvrun(node, {"pmovion", "--config", "squish.cfg", "--undo"});
   EXPECT_EQ(8, run.exitCode);
+}
+
+// Show that an undo of a run that renamed no bases, whose backup cannot
+// be put back in the file's place, says so and leaves the file, the backup
+// and the record as they stood. The directory is closed to the user the
+// undo runs as; the tests' own user where that is not root, who writes
+// every directory.
+TEST(UndoRecords, ABackupThatCannotBePutBackChangesNothing) {
+  if (e2e::UnderRunner())
+    GTEST_SKIP() << "Wine keeps no POSIX modes, and a root-owned Wine prefix "
+                    "refuses the other user the case would run as";
+  struct Row {
+    Args run;
+    Args undo;
+    const char* backup;  // a pattern of its name
+  };
+  const Row kRows[] = {
+      {{"blurbo", "--config", "squish.cfg", "--list", "echo.na"},
+       {"blurbo", "--config", "squish.cfg", "--undo"},
+       "squish\\.cfg\\.areas.?\\.bak back as .*/squish\\.cfg"},
+      {{"sweepo", "--config", "squish.cfg", "--include", "goldarea.inc"},
+       {"sweepo", "--include", "goldarea.inc", "--undo"},
+       "goldarea\\.inc\\. .?\\.bak back as .*/goldarea\\.inc"},
+  };
+  constexpr int kNobody = 65534;
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.run[0]);
+    e2e::Scratch node;
+    MakeNode(node);
+    node.Write("echo.na", "SU.MAILER Mailers\r\n");
+    node.Write("goldarea.inc",
+               "AREADEF SU.MAILER x 0 Echo Squish mail\\auto0001\r\n"
+               "AREADEF GONE x 0 Echo Squish mail\\gone\r\n");
+    ASSERT_EQ(0, Orvrun(node, row.run).exitCode);
+    e2e::RunOptions options = {.args = row.undo, .captureErr = true};
+    if (::geteuid() == 0) {
+      for (const auto& [name, bytes] : node.Tree())
+        ASSERT_EQ(0, ::lchown(node.Path(name).c_str(), kNobody, kNobody));
+      ASSERT_EQ(0, ::lchown(node.Dir().c_str(), kNobody, kNobody));
+      options.uid = kNobody;
+      options.gid = kNobody;
+    }
+    ASSERT_EQ(0, ::chmod(node.Dir().c_str(), 0555));
+    const Tree before = node.Tree();
+    const e2e::Result run = node.Run("orvrun", options);
+    ::chmod(node.Dir().c_str(), 0755);
+    EXPECT_EQ(8, run.exitCode);
+    EXPECT_TRUE(std::regex_match(
+        Unix(run.err),
+        std::regex(std::string("orvrun: not undone: cannot put .*/") +
+                   row.backup + ": " + std::strerror(EACCES) + "\n")))
+        << run.err;
+    EXPECT_EQ(before, node.Tree());
+  }
 }
 
 }  // namespace
