@@ -39,7 +39,7 @@
 
 namespace {
 
-constexpr std::size_t kBlock = 64 * 1024;
+constexpr std::size_t kBlock = std::size_t{64} * 1024;
 
 using Moves = std::vector<std::pair<std::string, std::string>>;
 

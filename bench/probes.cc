@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
       " | lacking: longest |\n|---|--:|--:|--:|--:|--:|\n");
   if (argc < 2) {
     std::vector<std::string> family;
+    family.reserve(200000);
     for (int i = 0; i < 200000; ++i)
       family.push_back("FIDO.TALK" + std::to_string(i));
     Row("FIDO.TALK0 to FIDO.TALK199999", family);

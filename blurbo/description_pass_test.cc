@@ -83,8 +83,13 @@ TEST_F(DescriptionPassTest, NewFileTakesThePlaceTheOldOneKeepsABackup) {
     EXPECT_EQ(kOld, fakefs::FileContents(row.backup));
     EXPECT_FALSE(fakefs::HasFile(kTemp));
     EXPECT_EQ(
-        (Journal{"create " + kTemp, "link " + kConfig + " -> " + row.backup,
-                 "replace " + kTemp + " -> " + kConfig}),
+        (Journal{"create " + kTemp,
+                 std::string("link ").append(kConfig).append(" -> ").append(
+                     row.backup),
+                 std::string("replace ")
+                     .append(kTemp)
+                     .append(" -> ")
+                     .append(kConfig)}),
         fakefs::Journal());
     EXPECT_EQ("reading descriptions...\r\nEcho:NET.TALK\r\n",
               fakefs::ConsoleOutput());

@@ -67,6 +67,34 @@ bool HandOverPath(const std::string& what, const std::string& given,
   return true;
 }
 
+// The parameters as the plug-in gets them: paths made absolute in its
+// form, every value checked to reach it whole. False with the message and
+// the status to exit with.
+bool HandOverParams(const Invocation& invocation, Job* job, std::string* error,
+                    int* status) {
+  for (auto [key, value] : invocation.params) {
+    for (const std::string& pathKey : invocation.pathKeys)
+      if (pathKey == key &&
+          !HandOverPath(key == "SquishPath"
+                            ? std::string("the configuration")
+                            : std::string("the ") + job->plugin->editedWhat,
+                        value, &value, error, status))
+        return false;
+    if (std::string why = RefusedValue(value); !why.empty()) {
+      *error = std::string("the value of ")
+                   .append(OptionFor(invocation, key))
+                   .append(", ")
+                   .append(value)
+                   .append(", ")
+                   .append(why);
+      *status = kUsage;
+      return false;
+    }
+    job->params.emplace_back(key, value);
+  }
+  return true;
+}
+
 }  // namespace
 
 int WriteParameterFile(const std::string& path, const Job& job,
@@ -110,22 +138,7 @@ bool PrepareJob(const Invocation& invocation, Job* job, std::string* error,
              ": " + platform::ErrorText(failed);
     return false;
   }
-  for (auto [key, value] : invocation.params) {
-    for (const std::string& pathKey : invocation.pathKeys)
-      if (pathKey == key &&
-          !HandOverPath(key == "SquishPath"
-                            ? std::string("the configuration")
-                            : std::string("the ") + job->plugin->editedWhat,
-                        value, &value, error, status))
-        return false;
-    if (std::string why = RefusedValue(value); !why.empty()) {
-      *error = "the value of " + OptionFor(invocation, key);
-      *error += ", " + value + ", " + why;
-      *status = kUsage;
-      return false;
-    }
-    job->params.emplace_back(key, value);
-  }
+  if (!HandOverParams(invocation, job, error, status)) return false;
   const std::string edited = ParamValue(invocation, job->plugin->editedKey);
   if (!edited.empty()) {
     for (const auto& [key, value] : job->params)

@@ -501,7 +501,7 @@ namespace {
 TEST_F(RunRenamePassTest, PreviewIsTheRunWithoutTouchingAFile) {
   fakefs::SetFile("C:\\MAIL\\FIDO.OTHER.sqd", "taken");
   fakefs::SetFile(kCfg, kConfig + "EchoArea FIDO.OTHER C:\\MAIL\\AUTO0003\r\n");
-  const auto before = fakefs::Files();
+  const auto& before = fakefs::Files();
   pmovion::Preview preview;
   ASSERT_EQ(0, pmovion::PreviewRenamePass(&preview));
   EXPECT_EQ(before, fakefs::Files());

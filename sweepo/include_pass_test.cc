@@ -201,6 +201,12 @@ const std::string kSquish = "C:\\NODE\\squish.cfg";
 const std::string kInclude = "C:\\GOLDED\\GOLDAREA.INC";
 const std::string kTemp = "C:\\GOLDED\\golded.inc.tmp.x3";
 const std::string kBackup = "C:\\GOLDED\\goldarea.inc. 7.bak";
+// What a run that replaces the include file does, in the fake's journal:
+// the backup is a second name of the old file, and the cleaned copy
+// replaces it in one step, so that there is no moment without one.
+const std::vector<std::string> kReplaceJournal = {
+    "create " + kTemp, "link " + kInclude + " -> " + kBackup,
+    "replace " + kTemp + " -> " + kInclude};
 const std::string kMarker = "Sweepor.End";
 
 class IncludePassTest : public ::testing::Test {
@@ -286,11 +292,7 @@ TEST_F(IncludePassTest, CleansTheIncludeFile) {
     EXPECT_EQ(row.kept, sweep->kept);
     std::map<std::string, std::string> left = {
         {kBackup, row.include}, {kInclude, row.cleaned}, {kSquish, row.squish}};
-    // The backup is a second name of the old file, and the cleaned copy
-    // replaces it in one step: no moment without an include file.
-    std::vector<std::string> journal = {"create " + kTemp,
-                                        "link " + kInclude + " -> " + kBackup,
-                                        "replace " + kTemp + " -> " + kInclude};
+    std::vector<std::string> journal = kReplaceJournal;
     if (row.unchanged) {
       left.erase(kBackup);
       journal = {"create " + kTemp, "delete " + kTemp};

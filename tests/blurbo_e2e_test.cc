@@ -249,7 +249,7 @@ TEST(BlurboRun, LineEnds) {
 TEST(BlurboRun, FullDiskLeavesTheConfiguration) {
   std::string small = "EchoArea NET.TALK D:\\Msg\\Talk -$ 1:2/3\r\n";
   std::string large;
-  while (large.size() < 200 * 1024) large += small;
+  while (large.size() < std::size_t{200} * 1024) large += small;
   struct Row {
     const char* name;
     std::string old;

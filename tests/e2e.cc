@@ -44,7 +44,8 @@ void RemoveTree(const std::string& path) {
     if (DIR* d = ::opendir(path.c_str())) {
       while (dirent* e = ::readdir(d)) {
         std::string name = e->d_name;
-        if (name != "." && name != "..") RemoveTree(path + "/" + name);
+        if (name != "." && name != "..")
+          RemoveTree(std::string(path).append("/").append(name));
       }
       ::closedir(d);
     }
@@ -61,16 +62,18 @@ void Walk(const std::string& root, const std::string& rel,
   while (dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
     if (name == "." || name == ".." || name == "orvane.lck") continue;
-    std::string child = rel.empty() ? name : rel + "/" + name;
+    const std::string child =
+        rel.empty() ? name : std::string(rel).append("/").append(name);
+    const std::string path = std::string(root).append("/").append(child);
     struct stat st;
-    if (::lstat((root + "/" + child).c_str(), &st) != 0) continue;
+    if (::lstat(path.c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
       out[child] = "<dir>";
       Walk(root, child, out);
     } else if (S_ISLNK(st.st_mode)) {
       out[child] = "<link>";
     } else {
-      out[child] = ReadAll(root + "/" + child);
+      out[child] = ReadAll(path);
     }
   }
   ::closedir(d);
@@ -286,6 +289,7 @@ Background::Background(const Scratch& dir, const std::string& program,
       ::_exit(127);
     ::alarm(120);  // a holder left waiting must not outlive its test
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (std::string& a : command) argv.push_back(a.data());
     argv.push_back(nullptr);
     ::execv(argv[0], argv.data());
@@ -354,7 +358,8 @@ int Background::Finish() {
 
 std::string Params(const std::vector<std::pair<std::string, std::string>>& kv) {
   std::string text;
-  for (const auto& [key, value] : kv) text += key + "=" + value + "\r\n";
+  for (const auto& [key, value] : kv)
+    text.append(key).append("=").append(value).append("\r\n");
   return text;
 }
 

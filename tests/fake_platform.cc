@@ -169,7 +169,7 @@ int Read(Handle handle, char* buffer, std::size_t capacity, std::size_t* got) {
   const std::string& data = files[it->second.path];
   std::size_t n = std::min(
       capacity, data.size() - std::min(data.size(), it->second.offset));
-  std::memcpy(buffer, data.data() + it->second.offset, n);
+  std::copy_n(data.data() + it->second.offset, n, buffer);
   it->second.offset += n;
   *got = n;
   return 0;

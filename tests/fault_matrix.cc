@@ -72,7 +72,7 @@ std::string CallName(const std::string& line) {
     return {};
   std::size_t open = line.find('(', start);
   if (open == std::string::npos) return {};
-  const std::string name = line.substr(start, open - start);
+  std::string name = line.substr(start, open - start);
   if (name.find_first_of(" +-") != std::string::npos) return {};
   return name;
 }

@@ -225,7 +225,7 @@ void CheckComplete(const e2e::Scratch& s, bool check3,
   }
   for (const auto& [name, bytes] : tree)
     if (name.rfind("fido/Mail/", 0) == 0 && bases.count(name) == 0)
-      problems.push_back("second name: " + name + " holds " + bytes);
+      problems.push_back("second name: " + name + " holds " += bytes);
   if (config != expected)
     problems.push_back("squish.cfg differs from an undisturbed run's");
   for (const char* name : {"fido/pmovion.jnl", "fido/squish_.cfg.tmp"})

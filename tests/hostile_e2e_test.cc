@@ -22,7 +22,7 @@ namespace {
 using Tree = std::map<std::string, std::string>;
 using Params = std::vector<std::pair<std::string, std::string>>;
 
-constexpr std::size_t kMb = 1024 * 1024;
+constexpr std::size_t kMb = std::size_t{1024} * 1024;
 const char* const kExts[] = {".sqd", ".sqi", ".sql", ".sqp"};
 
 const std::string kBlurboStart =
@@ -687,7 +687,7 @@ std::string LongParameterFile(const Params& real) {
     text += std::string(kDecoys[i % 6]) + "\r\n";
   text += e2e::Params(real);
   for (const auto& [key, value] : real)
-    text += key + "=" + value + ".later\r\n";
+    text.append(key).append("=").append(value).append(".later\r\n");
   return text;
 }
 

@@ -35,8 +35,9 @@ void CopySampleNode(const e2e::Scratch& node, const std::string& from,
   while (dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    const std::string source = from + "/" + name;
-    const std::string target = into.empty() ? name : into + "/" + name;
+    const std::string source = std::string(from).append("/").append(name);
+    const std::string target =
+        into.empty() ? name : std::string(into).append("/").append(name);
     struct stat st = {};
     ASSERT_EQ(0, ::stat(source.c_str(), &st));
     if (S_ISDIR(st.st_mode)) {

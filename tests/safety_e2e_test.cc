@@ -432,6 +432,7 @@ pid_t Start(const e2e::Scratch& work, const std::string& program) {
     ::dup2(null, 0);
     ::dup2(null, 1);
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (std::string& a : command) argv.push_back(a.data());
     argv.push_back(nullptr);
     ::execv(argv[0], argv.data());
@@ -455,8 +456,9 @@ std::string BigNode(const e2e::Scratch& node, int areas) {
     std::string tag = "AREA." + std::to_string(i);
     char autoName[16];
     std::snprintf(autoName, sizeof autoName, "AUTO%04X", i);
-    text += "EchoArea  " + tag + "  " + node.WinPath(autoName) +
-            "  -$ 2:5020/1\r\nAREADEF " + tag + " x 0 Echo Squish\r\n";
+    text.append("EchoArea  ").append(tag).append("  ");
+    text.append(node.WinPath(autoName)).append("  -$ 2:5020/1\r\nAREADEF ");
+    text.append(tag).append(" x 0 Echo Squish\r\n");
     if (i % 10 != 0) continue;
     for (const char* ext : {".sqd", ".sqi", ".sql", ".sqp"})
       node.Write(autoName + std::string(ext), autoName + std::string(ext));

@@ -395,7 +395,7 @@ TEST(Sweepo, RealGoldedFilesAgainstRealConfigurations) {
     GTEST_SKIP() << e2e::NoRealData(RealData());
   for (const std::string& includePath : golded) {
     for (const std::string& squishPath : squish) {
-      SCOPED_TRACE(includePath + " against " + squishPath);
+      SCOPED_TRACE(includePath + " against " += squishPath);
       const std::string include = ReadFile(includePath);
       const std::string config = ReadFile(squishPath);
       Expected e = ExpectedRun(config, include);
