@@ -154,6 +154,24 @@ TEST(Recover, WhichJournalsARunMends) {
        "file\t" +
            kOld + "\tC:\\NODE\\x.sqd\r\nend\r\n",
        [] {}, "C:\\MAIL\\AUTO0001", false, true, false},
+      // Journals no run writes, whole but malformed, as a disk or a hand
+      // may leave them: nothing moves or goes.
+      {"a blank line in the plan", kJournal,
+       "Movionsmith journal 2\r\nconfig\tsquish.cfg\r\n\r\n" + Plan(), [] {},
+       "C:\\MAIL\\AUTO0001", false, true, false},
+      {"a field line without a tab", kJournal,
+       "Movionsmith journal 2\r\nconfig\tsquish.cfg\r\nbase C:\\MAIL\\AUTO0001"
+       "\r\nend\r\n",
+       [] {}, "C:\\MAIL\\AUTO0001", false, true, false},
+      {"a file line before any base line", kJournal,
+       "Movionsmith journal 2\r\nconfig\tsquish.cfg\r\nfile\t" + kOld + "\t" +
+           kNew + "\r\nend\r\n",
+       [] {}, "C:\\MAIL\\AUTO0001", false, true, false},
+      {"an unknown extension", kJournal,
+       "Movionsmith journal 2\r\nconfig\tsquish.cfg\r\n"
+       "base\tC:\\MAIL\\AUTO0001\tC:\\MAIL\\FIDO\r\n"
+       "file\tC:\\MAIL\\AUTO0001.xyz\tC:\\MAIL\\FIDO.xyz\r\nend\r\n",
+       [] {}, "C:\\MAIL\\AUTO0001", false, true, false},
       // Failures keep the journal for the next run, and say so.
       {"a name cannot be looked at", kJournal, JournalText(),
        [] { fakefs::FailOn(Op::kInspect, kNew, 13); }, "C:\\MAIL\\AUTO0001",
