@@ -549,6 +549,27 @@ HANDLE InheritableCopy(HANDLE h) {
   return copy;
 }
 
+// Starts `program`: 0 or the error number. A start that failed for
+// another reason than the program itself (a scanner holding the .exe, a
+// loader short of something for a moment) ran nothing, so it is tried
+// again a few times before it counts.
+int StartProcess(const std::string& program, std::string& commandLine,
+                 const std::string& workdir, STARTUPINFOA* startup,
+                 PROCESS_INFORMATION* process) {
+  int error = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt > 0) Sleep(kHeldRetryMs);
+    if (CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr,
+                       TRUE, 0, nullptr, workdir.c_str(), startup, process))
+      return 0;
+    error = LastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+        error == ERROR_ACCESS_DENIED || error == ERROR_BAD_EXE_FORMAT)
+      break;
+  }
+  return error;
+}
+
 }  // namespace
 
 int RunProgram(const std::string& program, const std::vector<std::string>& args,
@@ -592,10 +613,9 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
   // Ctrl-C reaches the plug-in, which ends by its own rules; this side
   // stays to report how it ended.
   SetConsoleCtrlHandler(nullptr, TRUE);
-  const BOOL started =
-      CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr,
-                     TRUE, 0, nullptr, workdir.c_str(), &startup, &process);
-  const int startError = started ? 0 : LastError();
+  const int startError =
+      StartProcess(program, commandLine, workdir, &startup, &process);
+  const BOOL started = startError == 0;
   for (HANDLE h : {input, output, error})
     if (h != nullptr) CloseHandle(h);
   int result = startError;
