@@ -17,6 +17,7 @@
 
 #include "kernel/host_platform.h"
 #include "kernel/platform.h"
+#include "tests/temp_dir.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -70,46 +71,14 @@ void SetReadOnly(const std::string& name, bool readOnly) {
 // A fresh directory, made the working directory while the test runs.
 class PlatformContract : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    const std::string name =
-        std::string("orvane-contract-") +
-        ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-";
-    // Another run of the same case may stand beside, from a test run in
-    // parallel or one that was killed.
-    for (int n = 0;; ++n) {
-      std::error_code error;
-      const fs::path dir =
-          fs::temp_directory_path() / (name + std::to_string(n));
-      if (fs::create_directory(dir, error)) {
-        dir_ = dir.string();
-        break;
-      }
-      ASSERT_FALSE(error) << dir.string() << ": " << error.message();
-    }
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
-  const std::string& Dir() const { return dir_; }
-
+  const std::string& Dir() const { return scratch_.Dir(); }
   static void Put(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+    ScopedTempDir::Write(name, bytes);
   }
   static std::string Get(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return ScopedTempDir::Read(name);
   }
-  static bool Has(const std::string& name) {
-    std::error_code ignored;
-    return fs::exists(fs::symlink_status(name, ignored));
-  }
+  static bool Has(const std::string& name) { return ScopedTempDir::Has(name); }
   static std::set<std::string> Names() {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator("."))
@@ -121,8 +90,7 @@ class PlatformContract : public ::testing::Test {
   }
 
  private:
-  fs::path previous_;
-  std::string dir_;
+  ScopedTempDir scratch_;
 };
 
 // The whole file, read through the layer.

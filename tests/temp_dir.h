@@ -3,7 +3,9 @@
 #ifndef ORVANE_TESTS_TEMP_DIR_H
 #define ORVANE_TESTS_TEMP_DIR_H
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,9 +16,21 @@
 class ScopedTempDir {
  public:
   ScopedTempDir() : previous_(std::filesystem::current_path()) {
+#ifdef _WIN32
+    // No mkdtemp: the first name no other test holds, under the user's
+    // temporary folder.
+    for (int n = 0; dir_.empty(); ++n) {
+      std::error_code error;
+      const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                        ("orvane-unit-" + std::to_string(n));
+      if (std::filesystem::create_directory(dir, error)) dir_ = dir.string();
+      if (error) std::abort();
+    }
+#else
     char pattern[] = "/tmp/orvane-unit-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) std::abort();
     dir_ = pattern;
+#endif
     std::filesystem::current_path(dir_);
   }
   ~ScopedTempDir() {
