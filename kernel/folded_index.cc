@@ -145,11 +145,21 @@ void FoldedIndex::Rehash(std::size_t size) {
   }
 }
 
+FoldedIndex::HashedKey FoldedIndex::Hash(std::string_view key) {
+  return {key, FoldedHash(key)};
+}
+
 bool FoldedIndex::Insert(std::string_view key, std::uint32_t value,
+                         std::string_view attached) {
+  return Insert(Hash(key), value, attached);
+}
+
+bool FoldedIndex::Insert(const HashedKey& hashed, std::uint32_t value,
                          std::string_view attached) {
   if (2 * (keys_ + 1) > slots_.size())
     Rehash(slots_.empty() ? kFirstSize : 2 * slots_.size());
-  const std::uint32_t hash = FoldedHash(key);
+  const std::string_view key = hashed.key;
+  const std::uint32_t hash = hashed.hash;
   Slot& slot = slots_[SlotOf(key, hash)];
   if (slot.entry != 0) return false;
   const std::size_t at = text_.size();
@@ -182,23 +192,49 @@ bool FoldedIndex::Insert(std::string_view key, std::uint32_t value,
 }
 
 std::uint32_t FoldedIndex::Find(std::string_view key) const {
+  return Find(Hash(key));
+}
+
+std::uint32_t FoldedIndex::Find(const HashedKey& key) const {
   if (slots_.empty()) return kNotFound;
-  const Slot& slot = slots_[SlotOf(key, FoldedHash(key))];
+  const Slot& slot = slots_[SlotOf(key.key, key.hash)];
   if (slot.entry == 0) return kNotFound;
   return LoadUint32(text_.data() + 8 * std::size_t{slot.entry - 1});
 }
 
 std::string_view FoldedIndex::AttachedTo(std::string_view key) const {
+  return AttachedTo(Hash(key));
+}
+
+std::string_view FoldedIndex::AttachedTo(const HashedKey& key) const {
   if (slots_.empty()) return {};
-  const Slot& slot = slots_[SlotOf(key, FoldedHash(key))];
+  const Slot& slot = slots_[SlotOf(key.key, key.hash)];
   if (slot.entry == 0) return {};
   return EntryAttached(text_, 8 * std::size_t{slot.entry - 1});
 }
 
 void FoldedIndex::Prefetch(std::string_view key) const {
+  Prefetch(Hash(key));
+}
+
+void FoldedIndex::Prefetch(const HashedKey& key) const {
   if (slots_.empty()) return;
 #if defined(__GNUC__)
-  __builtin_prefetch(&slots_[FoldedHash(key) & (slots_.size() - 1)]);
+  __builtin_prefetch(&slots_[key.hash & (slots_.size() - 1)]);
+#endif
+}
+
+void FoldedIndex::PrefetchEntry(const HashedKey& key) const {
+  if (slots_.empty()) return;
+#if defined(__GNUC__)
+  const Slot& slot = slots_[key.hash & (slots_.size() - 1)];
+  // A slot of another key sends the look-up on to the next ones, whose
+  // entries are not guessed at.
+  if (slot.entry == 0 || slot.hash != key.hash) return;
+  const std::size_t at = 8 * std::size_t{slot.entry - 1};
+  __builtin_prefetch(text_.data() + at);
+  // The attached text may run on into the next line of the cache.
+  if (text_.size() - at > 64) __builtin_prefetch(text_.data() + at + 64);
 #endif
 }
 

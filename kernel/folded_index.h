@@ -24,10 +24,22 @@ class FoldedIndex {
  public:
   static constexpr std::uint32_t kNotFound = 0xFFFFFFFFu;
 
+  // A key with the hash it is looked up and added by, worked out once: a
+  // pass that fetches a key's slot a few lines ahead and then looks the key
+  // up hashed every key twice, and hashing was a seventh of its work.
+  struct HashedKey {
+    std::string_view key;
+    std::uint32_t hash = 0;
+  };
+
+  static HashedKey Hash(std::string_view key);
+
   // Adds `key` with `value`, and `attached` stored beside it, unless a key
   // equal to it, a-z folded, is in already; then the first value and text
   // stay. True when the key was added.
   bool Insert(std::string_view key, std::uint32_t value,
+              std::string_view attached = {});
+  bool Insert(const HashedKey& key, std::uint32_t value,
               std::string_view attached = {});
 
   // Makes room for `keys` keys of `bytes` bytes in all, their attached
@@ -38,6 +50,7 @@ class FoldedIndex {
 
   // The value of the key equal to `key`, a-z folded; kNotFound when none.
   std::uint32_t Find(std::string_view key) const;
+  std::uint32_t Find(const HashedKey& key) const;
 
   // The text attached to the key equal to `key`, a-z folded; empty when
   // none is, or the key has none. It lives until the index changes. It lies
@@ -45,11 +58,19 @@ class FoldedIndex {
   // that kept it elsewhere paid a cache miss or two more per look-up, and
   // on a hub's node those were the larger part of the run.
   std::string_view AttachedTo(std::string_view key) const;
+  std::string_view AttachedTo(const HashedKey& key) const;
 
   // Starts reading the slot where `key` is looked up or added, so that a
   // caller who knows its next keys ahead has their cache misses overlap
   // instead of waiting for each in turn. Changes nothing.
   void Prefetch(std::string_view key) const;
+  void Prefetch(const HashedKey& key) const;
+
+  // Starts reading the entry that the key's own slot points to, where its
+  // bytes and attached text lie: the second cache miss of a look-up, which
+  // the slot's fetch cannot start because it needs the slot's contents. For
+  // a caller that fetched the slot some time before. Changes nothing.
+  void PrefetchEntry(const HashedKey& key) const;
 
   // The number of keys.
   std::size_t size() const { return keys_; }
