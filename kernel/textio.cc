@@ -4,6 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+#include <bit>
+#endif
+
 namespace textio {
 namespace {
 
@@ -59,6 +65,43 @@ bool Refill(TextFile& file) {
 bool NothingLeft(TextFile& file) {
   if (file.begin == file.end && !Refill(file)) return true;
   return file.buffer[file.begin] == kCtrlZ;
+}
+
+// The first CR or LF from `p` on, or `stop` when there is none. A line is
+// searched once for both, not once for its LF and again for a CR inside:
+// every byte of a hub's files passes here.
+const char* FirstCrOrLf(const char* p, const char* stop) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; stop - p >= 16; p += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))));
+    if (found != 0) return p + std::countr_zero(found);
+  }
+#endif
+  while (p < stop && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
+
+// The line that starts at the buffer's first unread byte, when it ends in
+// the buffer and holds no CR but the one of its CR LF: its text, and the
+// buffer moved past its line end. False, with nothing moved, for a line
+// that must be pieced together.
+bool TakeWholeLine(TextFile& file, std::string_view* line) {
+  const char* start = file.buffer.data() + file.begin;
+  const char* stop = file.buffer.data() + file.end;
+  const char* end = FirstCrOrLf(start, stop);
+  if (end == stop) return false;
+  std::size_t next = static_cast<std::size_t>(end - start) + 1;
+  if (*end == '\r') {
+    if (end + 1 == stop || end[1] != '\n') return false;
+    ++next;
+  }
+  *line = std::string_view(start, static_cast<std::size_t>(end - start));
+  file.begin += next;
+  return true;
 }
 
 // Every CR inside a line is either the first half of its CR LF or a lone
@@ -209,7 +252,9 @@ std::string_view ReadLine(TextFile& file, Check check) {
     Done(check);
     return {};
   }
-  bool pieced = false;
+  std::string_view whole;
+  if (TakeWholeLine(file, &whole)) return whole;
+  file.line.clear();
   for (;;) {
     const char* start = file.buffer.data() + file.begin;
     std::size_t avail = file.end - file.begin;
@@ -217,26 +262,26 @@ std::string_view ReadLine(TextFile& file, Check check) {
     if (lf != nullptr) {
       std::size_t size = static_cast<std::size_t>(lf - start);
       file.begin += size + 1;
-      if (!pieced) {
-        // A line that ends in CR LF and holds no other CR is the bytes
-        // before its CR, still in the buffer.
-        std::size_t text =
-            size > 0 && start[size - 1] == '\r' ? size - 1 : size;
-        if (std::memchr(start, '\r', text) == nullptr)
-          return std::string_view(start, text);
-        file.line.clear();
-      }
       AppendWithoutCr(file.line, start, size);
       return file.line;
     }
-    if (!pieced) file.line.clear();
-    pieced = true;
     AppendWithoutCr(file.line, start, avail);
     if (!Refill(file)) {
       Done(check);
       return file.line;
     }
   }
+}
+
+std::size_t ReadBufferedLines(TextFile& file, std::string_view* lines,
+                              std::size_t max) {
+  if (file.handle == platform::kNoHandle || file.writing) return 0;
+  std::size_t n = 0;
+  while (n < max && file.begin < file.end &&
+         file.buffer[file.begin] != kCtrlZ &&
+         TakeWholeLine(file, &lines[n]))
+    ++n;
+  return n;
 }
 
 void Write(TextFile& file, std::string_view text, Check check) {

@@ -107,6 +107,19 @@ bool AtEof(TextFile& file, Check check = kChecked);
 // dropped; empty at the end of the file.
 std::string_view ReadLine(TextFile& file, Check check = kChecked);
 
+// Up to `max` of the next lines that the file's buffer holds whole, each
+// as ReadLine would give it, into `lines`; how many. A pass that looks
+// each line's key up in an index larger than the cache takes its lines a
+// batch at a time, so that it can fetch the index's slots for all of them
+// before it needs the first. It reads nothing from the system and never
+// fails: it stops before a line that ReadLine would have to piece
+// together (one with a CR other than its CR LF's, or one that runs past
+// the buffer), before a Ctrl-Z where a line begins, and where the buffer
+// ends, and then gives 0 when no line came; the caller goes on with AtEof
+// and ReadLine. The lines stay valid until the next operation on the file.
+std::size_t ReadBufferedLines(TextFile& file, std::string_view* lines,
+                              std::size_t max);
+
 // Writes the text as it is.
 void Write(TextFile& file, std::string_view text, Check check = kChecked);
 

@@ -9,13 +9,29 @@
 
 namespace {
 
+// The lines of a file, as ReadLine gives them one by one, or as a pass
+// takes them: a batch of up to three whole lines from the buffer at a
+// time, and one by ReadLine where none came.
+enum class Reader { kLineByLine, kInBatches };
+
 std::vector<std::string> ReadAllLines(const std::string& bytes,
-                                      std::size_t bufferSize) {
+                                      std::size_t bufferSize,
+                                      Reader reader = Reader::kLineByLine) {
   ScopedTempDir::Write("in.txt", bytes);
   textio::TextFile file(bufferSize);
   textio::OpenForReading(file, "in.txt");
   std::vector<std::string> lines;
-  while (!textio::AtEof(file)) lines.emplace_back(textio::ReadLine(file));
+  for (;;) {
+    std::string_view batch[3];
+    const std::size_t n = reader == Reader::kInBatches
+                              ? textio::ReadBufferedLines(file, batch, 3)
+                              : 0;
+    // A batch's lines stay valid together, until the next read.
+    lines.insert(lines.end(), batch, batch + n);
+    if (n > 0) continue;
+    if (textio::AtEof(file)) break;
+    lines.emplace_back(textio::ReadLine(file));
+  }
   textio::Close(file);
   return lines;
 }
@@ -46,15 +62,25 @@ TEST(ReadLine, TextRulesOfLineEnds) {
        "a\n",
        {}},
       {"Ctrl-Z inside a line is a byte", "a\x1a\nb\n", {"a\x1a", "b"}},
+      {"Ctrl-Z after whole lines",
+       "a\r\nb\n\x1a"
+       "c\n",
+       {"a", "b"}},
+      {"a lone CR between whole lines", "a\nb\rc\nd\r\ne\n",
+       {"a", "bc", "d", "e"}},
+      {"CR as the last byte", "a\nb\r", {"a", "b"}},
       {"NUL and high bytes",
        std::string("\0\xff\n", 3),
        {std::string("\0\xff", 2)}},
   };
-  for (std::size_t bufferSize : {1u, 2u, 3u, 4096u}) {
-    for (const Row& row : kRows) {
-      SCOPED_TRACE(std::string(row.what) + " / buffer " +
-                   std::to_string(bufferSize));
-      EXPECT_EQ(row.lines, ReadAllLines(row.bytes, bufferSize));
+  for (Reader reader : {Reader::kLineByLine, Reader::kInBatches}) {
+    for (std::size_t bufferSize : {1u, 2u, 3u, 5u, 4096u}) {
+      for (const Row& row : kRows) {
+        SCOPED_TRACE(std::string(row.what) + " / buffer " +
+                     std::to_string(bufferSize) +
+                     (reader == Reader::kInBatches ? " / in batches" : ""));
+        EXPECT_EQ(row.lines, ReadAllLines(row.bytes, bufferSize, reader));
+      }
     }
   }
   EXPECT_EQ(0, textio::ReadAndClearFailure());
@@ -68,6 +94,33 @@ TEST(ReadLine, NoLimitOnLineLength) {
   ASSERT_EQ(2u, lines.size());
   EXPECT_EQ(199999u, lines[0].size());
   EXPECT_EQ("end", lines[1]);
+}
+
+// A batch leaves alone what ReadLine must piece together: it takes no
+// line past the buffer's end and none with a lone CR, and a line it takes
+// is a view into the buffer, valid with the others of its batch.
+TEST(ReadBufferedLines, TakesOnlyWholeLinesTheBufferHolds) {
+  ScopedTempDir dir;
+  ScopedTempDir::Write("in.txt", "ab\ncd\r\ne\rf\ngh\n");
+  textio::TextFile file(64);
+  textio::OpenForReading(file, "in.txt");
+  std::string_view lines[8];
+  EXPECT_EQ(0u, textio::ReadBufferedLines(file, lines, 8));  // nothing read yet
+  ASSERT_FALSE(textio::AtEof(file));
+  ASSERT_EQ(2u, textio::ReadBufferedLines(file, lines, 8));
+  EXPECT_EQ("ab", lines[0]);
+  EXPECT_EQ("cd", lines[1]);
+  EXPECT_EQ(0u, textio::ReadBufferedLines(file, lines, 8));  // e CR f
+  EXPECT_EQ("ef", textio::ReadLine(file));
+  ASSERT_EQ(1u, textio::ReadBufferedLines(file, lines, 1));
+  EXPECT_EQ("gh", lines[0]);
+  EXPECT_EQ(0u, textio::ReadBufferedLines(file, lines, 8));
+  EXPECT_TRUE(textio::AtEof(file));
+  textio::Close(file);
+  // A file that is not open for reading gives nothing, and stores no
+  // failure: ReadLine, next, reports it.
+  EXPECT_EQ(0u, textio::ReadBufferedLines(file, lines, 8));
+  EXPECT_EQ(0, textio::ReadAndClearFailure());
 }
 
 // A pass fetches what the lines ahead will need while it works on one:
