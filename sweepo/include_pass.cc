@@ -1,6 +1,7 @@
 // The include cleaning pass of Sweeposmith.
 #include "sweepo/include_pass.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,14 @@ const std::string_view kAreaDef = "AREADEF";
 // How many names ahead of the one going into the index have their slots
 // fetched.
 constexpr std::size_t kInsertAhead = 8;
+
+// How many lines of the include file are taken from its buffer at a time:
+// enough for the index slots of all their names to be fetched side by
+// side, few enough that the slots are still in the cache when the lines
+// are worked on.
+constexpr std::size_t kBatch = 16;
+
+using HashedKey = folded_index::FoldedIndex::HashedKey;
 
 // The area name of an area line as it stands, not folded.
 std::string_view AreaNameAsWritten(std::string_view line) {
@@ -128,33 +137,44 @@ void OpenInputs(Sweep& sweep, const orvKernel::Params& params) {
 
 void ReadSquishAreas(Sweep& sweep) {
   sweep.areas.Clear();
-  // The names are gathered first and then go in all at once: the index is
-  // sized once for them, and while one goes in the slots of the next few
-  // are fetched. Added one by one as the lines came, each took a cache
-  // miss of its own in a table larger than the cache, and the table was
-  // rebuilt at every doubling.
+  // The names are gathered first, each hashed once, and then go in all at
+  // once: the index is sized once for them, and while one goes in the
+  // slots of the next few are fetched. Added one by one as the lines came,
+  // each took a cache miss of its own in a table larger than the cache,
+  // and the table was rebuilt at every doubling.
   std::string names;
   std::vector<std::size_t> ends;
-  while (!textio::AtEof(sweep.config)) {
-    std::string_view line = textio::ReadLine(sweep.config);
+  std::vector<std::uint32_t> hashes;
+  const auto take = [&](std::string_view line) {
     if (DefinesArea(line)) {
-      names.append(AreaNameAsWritten(line));
+      const std::string_view name = AreaNameAsWritten(line);
+      names.append(name);
       ends.push_back(names.size());
+      hashes.push_back(folded_index::FoldedIndex::Hash(name).hash);
     }
     // Areas defined in another file are not seen here, and their AREADEF
     // lines would all go: the include file is left alone instead.
     if (NamesAnotherFile(line))
       orvKernel::FinishPlugin(orvKernel::kFileLeftAlone);
+  };
+  std::string_view lines[kBatch];
+  for (;;) {
+    const std::size_t n = textio::ReadBufferedLines(sweep.config, lines, kBatch);
+    for (std::size_t i = 0; i < n; ++i) take(lines[i]);
+    if (n > 0) continue;
+    if (textio::AtEof(sweep.config)) break;
+    take(textio::ReadLine(sweep.config));
   }
-  const auto nameAt = [&](std::size_t i) {
+  const auto keyAt = [&](std::size_t i) {
     const std::size_t start = i == 0 ? 0 : ends[i - 1];
-    return std::string_view(names).substr(start, ends[i] - start);
+    return HashedKey{std::string_view(names).substr(start, ends[i] - start),
+                     hashes[i]};
   };
   sweep.areas.Reserve(ends.size(), names.size());
   for (std::size_t i = 0; i < ends.size(); ++i) {
     if (i + kInsertAhead < ends.size())
-      sweep.areas.Prefetch(nameAt(i + kInsertAhead));
-    sweep.areas.Insert(nameAt(i), 0);
+      sweep.areas.Prefetch(keyAt(i + kInsertAhead));
+    sweep.areas.Insert(keyAt(i), 0);
   }
 }
 
@@ -171,43 +191,62 @@ void CleanIncludeFile(Sweep& sweep) {
   // One buffer for every name: a hub's include file has hundreds of
   // thousands, many too long to be held without an allocation each.
   std::string name;
-  // The names come in the include file's order, each to a slot anywhere
-  // in a table larger than the cache, and a look-up that waited for its
-  // own slot was most of the pass's time: the slots of the names a few
-  // lines on are fetched while this one is looked up.
-  textio::LookAhead lookAhead;
-  const auto fetchSlot = [&sweep](std::string_view ahead) {
-    const std::string_view trimmed = sys_utils::TrimView(ahead);
-    if (IsAreaDefLine(trimmed))
-      sweep.areas.Prefetch(AreaDefWord(AreaDefTail(trimmed)));
-  };
   const auto check = [&console] {
     if (!textio::FailurePending()) return;
     console.Flush(textio::kUnchecked);
     textio::CheckIo();
   };
+  // The names come in the include file's order, each to a slot anywhere
+  // in a table larger than the cache, and from there to its entry,
+  // anywhere in a text larger than the cache. A look-up that waited for
+  // both in turn was most of the pass's time: the lines come a batch at a
+  // time, the slots of all their names are fetched, then their entries,
+  // and only then is the first looked up.
+  std::string_view lines[kBatch];
+  HashedKey keys[kBatch];
+  bool areaDef[kBatch];
+  bool found[kBatch];
   for (;;) {
-    const bool atEnd = textio::AtEof(include.input, textio::kUnchecked);
-    check();
-    if (atEnd) break;
-    std::string_view line = sys_utils::TrimView(
-        textio::ReadLine(include.input, textio::kUnchecked));
-    check();
-    lookAhead.Next(include.input, fetchSlot);
-    if (!IsAreaDefLine(line)) {
-      textio::WriteLine(include.output, line, textio::kUnchecked);
+    std::size_t n = textio::ReadBufferedLines(include.input, lines, kBatch);
+    if (n == 0) {
+      const bool atEnd = textio::AtEof(include.input, textio::kUnchecked);
       check();
-      continue;
+      if (atEnd) break;
+      lines[0] = textio::ReadLine(include.input, textio::kUnchecked);
+      check();
+      n = 1;
     }
-    std::string_view tail = AreaDefTail(line);
-    AreaDefNameInto(tail, name);
-    console.Line("Processing ", name);
-    ++sweep.total;
-    if (!FindSquishArea(sweep, name)) continue;
-    textio::Write(include.output, "AREADEF ", textio::kUnchecked);
-    textio::WriteLine(include.output, tail, textio::kUnchecked);
-    check();
-    ++sweep.kept;
+    for (std::size_t i = 0; i < n; ++i) {
+      lines[i] = sys_utils::TrimView(lines[i]);
+      areaDef[i] = IsAreaDefLine(lines[i]);
+      if (!areaDef[i]) continue;
+      keys[i] = folded_index::FoldedIndex::Hash(
+          AreaDefWord(AreaDefTail(lines[i])));
+      sweep.areas.Prefetch(keys[i]);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+      if (areaDef[i]) sweep.areas.PrefetchEntry(keys[i]);
+    // The look-ups in a loop of their own, whose steps the processor
+    // overlaps where an entry is still on its way.
+    for (std::size_t i = 0; i < n; ++i)
+      found[i] = areaDef[i] && sweep.areas.Find(keys[i]) !=
+                                   folded_index::FoldedIndex::kNotFound;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!areaDef[i]) {
+        textio::WriteLine(include.output, lines[i], textio::kUnchecked);
+        check();
+        continue;
+      }
+      std::string_view tail = AreaDefTail(lines[i]);
+      AreaDefNameInto(tail, name);
+      console.Line("Processing ", name);
+      ++sweep.total;
+      if (!found[i]) continue;
+      textio::Write(include.output, "AREADEF ", textio::kUnchecked);
+      textio::WriteLine(include.output, tail, textio::kUnchecked);
+      check();
+      ++sweep.kept;
+    }
   }
   console.Flush();
   safe_edit::Commit(include, sweep.backupPath);
