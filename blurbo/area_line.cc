@@ -3,6 +3,12 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+#include <bit>
+#endif
+
 #include "blurbo/description_list.h"
 #include "kernel/sys_utils.h"
 
@@ -29,10 +35,32 @@ struct OptionMarks {
   std::size_t dollarN = kNone;  // the first "-$N"
 };
 
+// Gives `visit` the position of every '-' in the line, in order, until it
+// returns false. Sixteen bytes at a time where the processor has SSE2: a
+// hub's area lines are long with links and options, and a search call per
+// dash was a twentieth of a run.
+template <typename Visit>
+void ForEachDash(std::string_view line, Visit&& visit) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i dash = _mm_set1_epi8('-');
+  for (; line.size() - i >= 16; i += 16) {
+    unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i)),
+        dash)));
+    for (; found != 0; found &= found - 1)
+      if (!visit(i + static_cast<std::size_t>(std::countr_zero(found))))
+        return;
+  }
+#endif
+  for (; i < line.size(); ++i)
+    if (line[i] == '-' && !visit(i)) return;
+}
+
 OptionMarks FindOptions(std::string_view line) {
   OptionMarks marks;
-  for (std::size_t p = line.find('-'); p != kNone; p = line.find('-', p + 1)) {
-    if (p + 2 >= line.size()) break;
+  ForEachDash(line, [&](std::size_t p) {
+    if (p + 2 >= line.size()) return false;
     const char letter = sys_utils::UpperAscii(line[p + 1]);
     const char after = line[p + 2];
     if ((letter == 'A' || letter == 'B') && after == ' ')
@@ -41,7 +69,8 @@ OptionMarks FindOptions(std::string_view line) {
     if (letter == '$' && sys_utils::UpperAscii(after) == 'N' &&
         marks.dollarN == kNone)
       marks.dollarN = p;
-  }
+    return true;
+  });
   return marks;
 }
 
@@ -117,25 +146,30 @@ std::size_t DashDPlace(const std::string& line, std::size_t removedAt) {
 
 }  // namespace
 
-std::string_view AreaTagAhead(std::string_view line) {
-  line.remove_prefix(sys_utils::SkipBlanks(line));
-  if (!sys_utils::StartsWithFolded(line, "ECHOAREA")) return {};
-  return AreaTag(line);
+EchoArea EchoAreaOf(std::string_view line) {
+  if (!IsEchoAreaLine(line)) return {};
+  return {true, AreaTag(line)};
 }
 
 void RewriteAreaLine(std::string_view line, const DescriptionList& list,
                      bool replace, bool tagAsDescription, RewrittenLine& out) {
-  out.isArea = false;
-  out.tag = {};
+  const EchoArea area = EchoAreaOf(line);
+  RewriteWithDescription(line, area,
+                         area.isArea ? list.Find(area.tag) : std::string_view(),
+                         replace, tagAsDescription, out);
+}
+
+void RewriteWithDescription(std::string_view line, const EchoArea& area,
+                            std::string_view description, bool replace,
+                            bool tagAsDescription, RewrittenLine& out) {
+  out.isArea = area.isArea;
+  out.tag = area.tag;
   out.line = line;
-  if (!IsEchoAreaLine(line)) return;
-  out.isArea = true;
-  out.tag = AreaTag(line);
+  if (!area.isArea) return;
 
   const OptionMarks marks = FindOptions(line);
   const Style style = marks.listsLinks ? Style::kDashD : Style::kDollarN;
   const std::size_t old = style == Style::kDashD ? marks.dashD : marks.dollarN;
-  std::string_view description = list.Find(out.tag);
   if (old != kNone && (description.empty() || !replace)) return;
   // The tag stands in only where the line has no description at all.
   if (description.empty()) {

@@ -28,10 +28,21 @@ struct RewrittenLine {
 void RewriteAreaLine(std::string_view line, const DescriptionList& list,
                      bool replace, bool tagAsDescription, RewrittenLine& out);
 
-// The tag of a line as the file holds it, not compacted, when the line
-// starts with ECHOAREA; empty otherwise. For fetching the list's entries
-// of the lines ahead, where a wrong guess costs only a fetch.
-std::string_view AreaTagAhead(std::string_view line);
+// What RewriteAreaLine first works out of a compacted line: whether it
+// defines an echo area, and its tag, which is looked up.
+struct EchoArea {
+  bool isArea = false;
+  std::string_view tag;  // empty when the line is no echo area line
+};
+EchoArea EchoAreaOf(std::string_view line);
+
+// RewriteAreaLine for a line whose look-up was done before: `area` is
+// EchoAreaOf(line) and `description` what the list gives its tag. For a
+// pass that looks the tags of several lines up before it rewrites the
+// first.
+void RewriteWithDescription(std::string_view line, const EchoArea& area,
+                            std::string_view description, bool replace,
+                            bool tagAsDescription, RewrittenLine& out);
 
 }  // namespace blurbo
 

@@ -62,20 +62,26 @@ void DescriptionList::Add(std::string_view line) {
 // index, where a look-up finds it with the tag's own bytes; a later line
 // with the same tag is never found, as the list is read from its top.
 void DescriptionList::Seal() {
-  std::size_t end = 0;
   // The tags and descriptions take at most the list's bytes: room reserved
   // but never written costs no memory.
   tags_.Reserve(ends_.size(), text_.size());
+  // The tags go in in the list's order, each to a slot anywhere in a table
+  // larger than the cache: the slots of the tags a few lines on are
+  // fetched while this one goes in, each tag hashed once on the way.
+  folded_index::FoldedIndex::HashedKey ahead[kInsertAhead];
+  std::size_t tagEnds[kInsertAhead];
+  const auto fetch = [&](std::size_t i) {
+    ahead[i % kInsertAhead] = folded_index::FoldedIndex::Hash(
+        TagOf(LineAt(i), &tagEnds[i % kInsertAhead]));
+    tags_.Prefetch(ahead[i % kInsertAhead]);
+  };
+  for (std::size_t i = 0; i < kInsertAhead && i < ends_.size(); ++i) fetch(i);
   for (std::size_t i = 0; i < ends_.size(); ++i) {
-    // The tags go in in the list's order, each to a slot anywhere in a
-    // table larger than the cache: the slots of the tags a few lines on are
-    // fetched while this one goes in.
-    if (i + kInsertAhead < ends_.size())
-      tags_.Prefetch(TagOf(LineAt(i + kInsertAhead), &end));
-    const std::string_view line = LineAt(i);
-    const std::string_view tag = TagOf(line, &end);
+    const folded_index::FoldedIndex::HashedKey tag = ahead[i % kInsertAhead];
+    const std::size_t end = tagEnds[i % kInsertAhead];
+    if (i + kInsertAhead < ends_.size()) fetch(i + kInsertAhead);
     tags_.Insert(tag, static_cast<std::uint32_t>(i),
-                 DescriptionAfter(line, end));
+                 DescriptionAfter(LineAt(i), end));
   }
 }
 
@@ -102,8 +108,14 @@ DescriptionList ReadDescriptionList() {
   platform::FileInfo info;
   if (platform::Inspect(file.handle, &info) == 0)
     list.text_.reserve(static_cast<std::size_t>(info.size));
-  while (!textio::AtEof(file, textio::kUnchecked))
+  std::string_view lines[64];
+  for (;;) {
+    const std::size_t n = textio::ReadBufferedLines(file, lines, 64);
+    for (std::size_t i = 0; i < n; ++i) list.Add(lines[i]);
+    if (n > 0) continue;
+    if (textio::AtEof(file, textio::kUnchecked)) break;
     list.Add(textio::ReadLine(file, textio::kUnchecked));
+  }
   textio::Close(file, textio::kUnchecked);
   list.Seal();
   return list;

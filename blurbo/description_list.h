@@ -31,9 +31,20 @@ class DescriptionList {
   // has no text. The text lives as long as the list.
   std::string_view Find(std::string_view tag) const;
 
-  // Starts fetching what Find(tag) reads first, for a caller that knows a
-  // tag ahead of its look-up. Changes nothing.
-  void Prefetch(std::string_view tag) const { tags_.Prefetch(tag); }
+  // Find for a tag hashed before (folded_index::FoldedIndex::Hash).
+  std::string_view Find(const folded_index::FoldedIndex::HashedKey& tag) const {
+    return tags_.AttachedTo(tag);
+  }
+
+  // Start fetching what Find(tag) reads: the tag's slot, and once that has
+  // come, the entry it points to. For a caller that knows tags ahead of
+  // their look-ups. They change nothing.
+  void Prefetch(const folded_index::FoldedIndex::HashedKey& tag) const {
+    tags_.Prefetch(tag);
+  }
+  void PrefetchEntry(const folded_index::FoldedIndex::HashedKey& tag) const {
+    tags_.PrefetchEntry(tag);
+  }
 
  private:
   friend DescriptionList ReadDescriptionList();

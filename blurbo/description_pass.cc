@@ -3,6 +3,7 @@
 
 #include "blurbo/area_line.h"
 #include "blurbo/description_list.h"
+#include "kernel/folded_index.h"
 #include "kernel/line_path.h"
 #include "kernel/orvKernel.h"
 #include "kernel/plugins.h"
@@ -13,32 +14,57 @@ namespace blurbo {
 
 namespace {
 
+// How many lines are taken from the configuration's buffer at a time:
+// enough for the index slots of all their tags to be fetched side by side,
+// few enough that the slots are still in the cache when the lines are
+// rewritten.
+constexpr std::size_t kBatch = 16;
+
 // Copies the configuration into the temporary file, every line compacted
 // and every echo area line given its description; the list goes once the
 // last line is done.
 void DescribeLines(safe_edit::Edit& edit, const orvKernel::Params& params) {
   const DescriptionList list = ReadDescriptionList();
-  // Both buffers live for the whole pass, so that a line costs no
-  // allocation once the longest line has been met.
-  std::string line;
+  // The buffers live for the whole pass, so that a line costs no
+  // allocation once the longest lines have been met.
+  std::string lines[kBatch];
+  std::string_view read[kBatch];
+  EchoArea areas[kBatch];
+  folded_index::FoldedIndex::HashedKey tags[kBatch];
+  std::string_view descriptions[kBatch];
   RewrittenLine rewritten;
   textio::ConsoleBlock echoes;
-  // The tags come in the configuration's order, each to an entry anywhere
-  // in an index larger than the cache: the entries of the tags a few lines
-  // on are fetched while this line is rewritten.
-  textio::LookAhead lookAhead;
-  const auto fetchEntry = [&list](std::string_view ahead) {
-    const std::string_view tag = AreaTagAhead(ahead);
-    if (!tag.empty()) list.Prefetch(tag);
-  };
-  while (!textio::AtEof(edit.input, textio::kUnchecked)) {
-    // Compacted out of the file's buffer, with no copy before.
-    line_path::CompactBlanks(textio::ReadLine(edit.input, textio::kUnchecked),
-                             line);
-    lookAhead.Next(edit.input, fetchEntry);
-    RewriteAreaLine(line, list, params.Check1, params.Check2, rewritten);
-    if (rewritten.isArea) echoes.Line("Echo:", rewritten.tag);
-    textio::WriteLine(edit.output, rewritten.line, textio::kUnchecked);
+  for (;;) {
+    std::size_t n = textio::ReadBufferedLines(edit.input, read, kBatch);
+    if (n == 0) {
+      if (textio::AtEof(edit.input, textio::kUnchecked)) break;
+      read[0] = textio::ReadLine(edit.input, textio::kUnchecked);
+      n = 1;
+    }
+    // The tags come in the configuration's order, each to a slot anywhere
+    // in an index larger than the cache and from there to an entry
+    // anywhere in a text larger than the cache: the slots of a batch's
+    // tags are fetched together, then their entries, and the look-ups,
+    // in a loop of their own, overlap what is still on its way.
+    for (std::size_t i = 0; i < n; ++i) {
+      // Compacted out of the file's buffer, with no copy before.
+      line_path::CompactBlanks(read[i], lines[i]);
+      areas[i] = EchoAreaOf(lines[i]);
+      if (!areas[i].isArea) continue;
+      tags[i] = folded_index::FoldedIndex::Hash(areas[i].tag);
+      list.Prefetch(tags[i]);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+      if (areas[i].isArea) list.PrefetchEntry(tags[i]);
+    for (std::size_t i = 0; i < n; ++i)
+      descriptions[i] =
+          areas[i].isArea ? list.Find(tags[i]) : std::string_view();
+    for (std::size_t i = 0; i < n; ++i) {
+      RewriteWithDescription(lines[i], areas[i], descriptions[i], params.Check1,
+                             params.Check2, rewritten);
+      if (rewritten.isArea) echoes.Line("Echo:", rewritten.tag);
+      textio::WriteLine(edit.output, rewritten.line, textio::kUnchecked);
+    }
   }
   // Out before anything below can end the run, so no line is lost.
   echoes.Flush();
