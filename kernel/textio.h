@@ -180,43 +180,6 @@ class ConsoleBlock {
   std::string text_;
 };
 
-// The lines that follow the one just read, as far as the file's buffer
-// holds them, seen once each: for a pass that looks each line's key up in
-// an index larger than the cache, and fetches the slots of the keys a few
-// lines on while it works on this one. It reads no file and changes
-// nothing; a line that a refill cuts short is not seen, and one seen with
-// a CR that ReadLine drops is seen as it stands.
-class LookAhead {
- public:
-  static constexpr std::size_t kLines = 8;
-
-  // Called after each ReadLine from `file`; gives `seen` each line not yet
-  // seen, up to kLines ahead of the one just read.
-  template <typename Seen>
-  void Next(const TextFile& file, Seen&& seen) {
-    // A refill starts the buffer anew: what was seen ahead is gone.
-    if (file.begin < begin_ || ahead_ < file.begin) {
-      ahead_ = file.begin;
-      lines_ = 0;
-    }
-    begin_ = file.begin;
-    if (lines_ > 0) --lines_;
-    const std::string_view buffered(file.buffer.data(), file.end);
-    while (lines_ < kLines) {
-      const std::size_t lf = buffered.find('\n', ahead_);
-      if (lf == std::string_view::npos) break;
-      seen(buffered.substr(ahead_, lf - ahead_));
-      ahead_ = lf + 1;
-      ++lines_;
-    }
-  }
-
- private:
-  std::size_t begin_ = 0;  // the buffer's first unread byte, last time
-  std::size_t ahead_ = 0;  // where the first line not yet seen starts
-  std::size_t lines_ = 0;  // lines seen ahead of the one just read
-};
-
 // Reads one line of standard input and discards it.
 void ReadInputLine(Check check = kChecked);
 

@@ -123,48 +123,6 @@ TEST(ReadBufferedLines, TakesOnlyWholeLinesTheBufferHolds) {
   EXPECT_EQ(0, textio::ReadAndClearFailure());
 }
 
-// A pass fetches what the lines ahead will need while it works on one:
-// each line the buffer holds whole is seen once, in order, never one that
-// ReadLine gave already and never more than LookAhead::kLines ahead, and
-// ReadLine gives every line as before. Buffers of 7 and 64 bytes refill in
-// the middle of lines and of the lines ahead.
-TEST(LookAhead, SeesTheLinesAheadOnceInOrder) {
-  ScopedTempDir dir;
-  std::string bytes;
-  std::vector<std::string> expected;
-  for (int i = 0; i < 60; ++i) {
-    expected.push_back("line " + std::string(i % 13, 'x') + std::to_string(i));
-    bytes += expected.back() + (i % 2 ? "\r\n" : "\n");
-  }
-  for (std::size_t bufferSize : {7, 64, 64 * 1024}) {
-    SCOPED_TRACE(bufferSize);
-    ScopedTempDir::Write("in.txt", bytes);
-    textio::TextFile file(bufferSize);
-    textio::OpenForReading(file, "in.txt");
-    textio::LookAhead ahead;
-    std::vector<std::string> lines;
-    std::size_t next = 0;  // the index of the next line that may be seen
-    while (!textio::AtEof(file)) {
-      lines.emplace_back(textio::ReadLine(file));
-      ahead.Next(file, [&](std::string_view seen) {
-        const std::string text(sys_utils::TrimView(seen));
-        // A refill loses the lines seen before it, never the order.
-        while (next < expected.size() && expected[next] != text) ++next;
-        ASSERT_LT(next, expected.size()) << text;
-        EXPECT_GE(next, lines.size());
-        EXPECT_LE(next, lines.size() + textio::LookAhead::kLines);
-        ++next;
-      });
-    }
-    textio::Close(file);
-    EXPECT_EQ(expected, lines);
-    // With the whole file in the buffer every line after the first is seen.
-    if (bufferSize > bytes.size()) {
-      EXPECT_EQ(expected.size(), next);
-    }
-  }
-}
-
 TEST(WriteLine, EveryLineEndsWithCrLf) {
   ScopedTempDir dir;
   textio::TextFile out(8);  // smaller than the text: writes pass the buffer
