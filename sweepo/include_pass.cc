@@ -237,13 +237,15 @@ void CleanIncludeFile(Sweep& sweep) {
         check();
         continue;
       }
-      std::string_view tail = AreaDefTail(lines[i]);
-      AreaDefNameInto(tail, name);
+      // The name is the word hashed for the look-up, upper-cased.
+      name.assign(keys[i].key);
+      for (char& c : name) c = sys_utils::UpperAscii(c);
       console.Line("Processing ", name);
       ++sweep.total;
       if (!found[i]) continue;
       textio::Write(include.output, "AREADEF ", textio::kUnchecked);
-      textio::WriteLine(include.output, tail, textio::kUnchecked);
+      textio::WriteLine(include.output, AreaDefTail(lines[i]),
+                        textio::kUnchecked);
       check();
       ++sweep.kept;
     }
