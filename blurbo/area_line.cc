@@ -49,8 +49,7 @@ void ForEachDash(std::string_view line, Visit&& visit) {
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i)),
         dash)));
     for (; found != 0; found &= found - 1)
-      if (!visit(i + static_cast<std::size_t>(std::countr_zero(found))))
-        return;
+      if (!visit(i + static_cast<std::size_t>(std::countr_zero(found)))) return;
   }
 #endif
   for (; i < line.size(); ++i)

@@ -213,9 +213,7 @@ std::string_view FoldedIndex::AttachedTo(const HashedKey& key) const {
   return EntryAttached(text_, 8 * std::size_t{slot.entry - 1});
 }
 
-void FoldedIndex::Prefetch(std::string_view key) const {
-  Prefetch(Hash(key));
-}
+void FoldedIndex::Prefetch(std::string_view key) const { Prefetch(Hash(key)); }
 
 void FoldedIndex::Prefetch(const HashedKey& key) const {
   if (slots_.empty()) return;

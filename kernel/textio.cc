@@ -278,8 +278,7 @@ std::size_t ReadBufferedLines(TextFile& file, std::string_view* lines,
   if (file.handle == platform::kNoHandle || file.writing) return 0;
   std::size_t n = 0;
   while (n < max && file.begin < file.end &&
-         file.buffer[file.begin] != kCtrlZ &&
-         TakeWholeLine(file, &lines[n]))
+         file.buffer[file.begin] != kCtrlZ && TakeWholeLine(file, &lines[n]))
     ++n;
   return n;
 }

@@ -66,7 +66,8 @@ TEST(ReadLine, TextRulesOfLineEnds) {
        "a\r\nb\n\x1a"
        "c\n",
        {"a", "b"}},
-      {"a lone CR between whole lines", "a\nb\rc\nd\r\ne\n",
+      {"a lone CR between whole lines",
+       "a\nb\rc\nd\r\ne\n",
        {"a", "bc", "d", "e"}},
       {"CR as the last byte", "a\nb\r", {"a", "b"}},
       {"NUL and high bytes",

@@ -71,6 +71,41 @@ std::string_view AreaDefWord(std::string_view tail) {
   return tail.substr(start, sys_utils::SkipWord(tail, start) - start);
 }
 
+// The lines of the include file that a pass works on together, trimmed,
+// with their AREADEF names hashed and what the look-ups of those found.
+struct IncludeBatch {
+  std::string_view lines[kBatch];
+  HashedKey keys[kBatch];
+  bool areaDef[kBatch];
+  bool found[kBatch];
+};
+
+// Looks up the AREADEF names of the batch's first `n` lines. The names come
+// in the include file's order, each to a slot anywhere in a table larger
+// than the cache, and from there to its entry, anywhere in a text larger
+// than the cache. A look-up that waited for both in turn was most of the
+// pass's time: the slots of all the batch's names are fetched, then their
+// entries, and only then is the first looked up.
+void LookUp(const folded_index::FoldedIndex& areas, IncludeBatch& batch,
+            std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    batch.lines[i] = sys_utils::TrimView(batch.lines[i]);
+    batch.areaDef[i] = IsAreaDefLine(batch.lines[i]);
+    if (!batch.areaDef[i]) continue;
+    batch.keys[i] = folded_index::FoldedIndex::Hash(
+        AreaDefWord(AreaDefTail(batch.lines[i])));
+    areas.Prefetch(batch.keys[i]);
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (batch.areaDef[i]) areas.PrefetchEntry(batch.keys[i]);
+  // The look-ups in a loop of their own, whose steps the processor
+  // overlaps where an entry is still on its way.
+  for (std::size_t i = 0; i < n; ++i)
+    batch.found[i] =
+        batch.areaDef[i] &&
+        areas.Find(batch.keys[i]) != folded_index::FoldedIndex::kNotFound;
+}
+
 }  // namespace
 
 bool DefinesArea(std::string_view line) {
@@ -159,7 +194,8 @@ void ReadSquishAreas(Sweep& sweep) {
   };
   std::string_view lines[kBatch];
   for (;;) {
-    const std::size_t n = textio::ReadBufferedLines(sweep.config, lines, kBatch);
+    const std::size_t n =
+        textio::ReadBufferedLines(sweep.config, lines, kBatch);
     for (std::size_t i = 0; i < n; ++i) take(lines[i]);
     if (n > 0) continue;
     if (textio::AtEof(sweep.config)) break;
@@ -196,16 +232,8 @@ void CleanIncludeFile(Sweep& sweep) {
     console.Flush(textio::kUnchecked);
     textio::CheckIo();
   };
-  // The names come in the include file's order, each to a slot anywhere
-  // in a table larger than the cache, and from there to its entry,
-  // anywhere in a text larger than the cache. A look-up that waited for
-  // both in turn was most of the pass's time: the lines come a batch at a
-  // time, the slots of all their names are fetched, then their entries,
-  // and only then is the first looked up.
-  std::string_view lines[kBatch];
-  HashedKey keys[kBatch];
-  bool areaDef[kBatch];
-  bool found[kBatch];
+  IncludeBatch batch;
+  auto& [lines, keys, areaDef, found] = batch;
   for (;;) {
     std::size_t n = textio::ReadBufferedLines(include.input, lines, kBatch);
     if (n == 0) {
@@ -216,21 +244,7 @@ void CleanIncludeFile(Sweep& sweep) {
       check();
       n = 1;
     }
-    for (std::size_t i = 0; i < n; ++i) {
-      lines[i] = sys_utils::TrimView(lines[i]);
-      areaDef[i] = IsAreaDefLine(lines[i]);
-      if (!areaDef[i]) continue;
-      keys[i] = folded_index::FoldedIndex::Hash(
-          AreaDefWord(AreaDefTail(lines[i])));
-      sweep.areas.Prefetch(keys[i]);
-    }
-    for (std::size_t i = 0; i < n; ++i)
-      if (areaDef[i]) sweep.areas.PrefetchEntry(keys[i]);
-    // The look-ups in a loop of their own, whose steps the processor
-    // overlaps where an entry is still on its way.
-    for (std::size_t i = 0; i < n; ++i)
-      found[i] = areaDef[i] && sweep.areas.Find(keys[i]) !=
-                                   folded_index::FoldedIndex::kNotFound;
+    LookUp(sweep.areas, batch, n);
     for (std::size_t i = 0; i < n; ++i) {
       if (!areaDef[i]) {
         textio::WriteLine(include.output, lines[i], textio::kUnchecked);
