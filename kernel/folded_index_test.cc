@@ -102,6 +102,36 @@ TEST(FoldedIndex, TheFirstValueAndTextOfAKeyStay) {
   EXPECT_EQ("General talk", index.AttachedTo("NET.TALK"));
 }
 
+// The passes hash a key once and use the hash for the fetches ahead and
+// the look-up: a hashed key is the same key as the text it was made from,
+// a-z folded, whichever way it goes in and is looked for, and the fetches
+// change nothing, on an empty index or a key that is not in.
+TEST(FoldedIndex, AHashedKeyIsTheSameKey) {
+  FoldedIndex index;
+  const FoldedIndex::HashedKey talk = FoldedIndex::Hash("Net.Talk");
+  index.Prefetch(talk);
+  index.PrefetchEntry(talk);
+  EXPECT_EQ(FoldedIndex::kNotFound, index.Find(talk));
+  EXPECT_EQ("", index.AttachedTo(talk));
+  EXPECT_TRUE(index.Insert(talk, 7, "General talk"));
+  EXPECT_FALSE(index.Insert("NET.TALK", 8, "Never used"));
+  EXPECT_FALSE(index.Insert(FoldedIndex::Hash("net.talk"), 9));
+  EXPECT_TRUE(index.Insert(FoldedIndex::Hash("net.talk2"), 10, "More talk"));
+  for (const char* key : {"NET.TALK", "net.talk", "Net.Talk"}) {
+    SCOPED_TRACE(key);
+    const FoldedIndex::HashedKey hashed = FoldedIndex::Hash(key);
+    index.Prefetch(hashed);
+    index.PrefetchEntry(hashed);
+    EXPECT_EQ(7u, index.Find(hashed));
+    EXPECT_EQ(7u, index.Find(key));
+    EXPECT_EQ("General talk", index.AttachedTo(hashed));
+  }
+  EXPECT_EQ("More talk", index.AttachedTo("NET.TALK2"));
+  index.PrefetchEntry(FoldedIndex::Hash("LACKING"));
+  EXPECT_EQ(FoldedIndex::kNotFound, index.Find(FoldedIndex::Hash("LACKING")));
+  EXPECT_EQ(2u, index.size());
+}
+
 // A hub's tags come in numbered families, FIDO.TALK120 to FIDO.TALK129,
 // where only the last characters differ. A hash that keeps them from the
 // slot bits piles the family into a few runs of slots, and every look-up
