@@ -109,13 +109,9 @@ DescriptionList ReadDescriptionList() {
   if (platform::Inspect(file.handle, &info) == 0)
     list.text_.reserve(static_cast<std::size_t>(info.size));
   std::string_view lines[64];
-  for (;;) {
-    const std::size_t n = textio::ReadBufferedLines(file, lines, 64);
+  while (const std::size_t n =
+             textio::ReadLines(file, lines, 64, textio::kUnchecked))
     for (std::size_t i = 0; i < n; ++i) list.Add(lines[i]);
-    if (n > 0) continue;
-    if (textio::AtEof(file, textio::kUnchecked)) break;
-    list.Add(textio::ReadLine(file, textio::kUnchecked));
-  }
   textio::Close(file, textio::kUnchecked);
   list.Seal();
   return list;

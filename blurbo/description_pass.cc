@@ -34,13 +34,8 @@ void DescribeLines(safe_edit::Edit& edit, const orvKernel::Params& params) {
   std::string_view descriptions[kBatch];
   RewrittenLine rewritten;
   textio::ConsoleBlock echoes;
-  for (;;) {
-    std::size_t n = textio::ReadBufferedLines(edit.input, read, kBatch);
-    if (n == 0) {
-      if (textio::AtEof(edit.input, textio::kUnchecked)) break;
-      read[0] = textio::ReadLine(edit.input, textio::kUnchecked);
-      n = 1;
-    }
+  while (const std::size_t n =
+             textio::ReadLines(edit.input, read, kBatch, textio::kUnchecked)) {
     // The tags come in the configuration's order, each to a slot anywhere
     // in an index larger than the cache and from there to an entry
     // anywhere in a text larger than the cache: the slots of a batch's

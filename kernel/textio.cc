@@ -283,6 +283,15 @@ std::size_t ReadBufferedLines(TextFile& file, std::string_view* lines,
   return n;
 }
 
+std::size_t ReadLines(TextFile& file, std::string_view* lines, std::size_t max,
+                      Check check) {
+  const std::size_t n = ReadBufferedLines(file, lines, max);
+  if (n > 0) return n;
+  if (AtEof(file, check)) return 0;
+  lines[0] = ReadLine(file, check);
+  return 1;
+}
+
 void Write(TextFile& file, std::string_view text, Check check) {
   if (!IsOpen(file, true)) {
     Done(check);

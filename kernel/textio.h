@@ -120,6 +120,14 @@ std::string_view ReadLine(TextFile& file, Check check = kChecked);
 std::size_t ReadBufferedLines(TextFile& file, std::string_view* lines,
                               std::size_t max);
 
+// The next lines for a pass that takes them in batches: the whole lines
+// the buffer holds (ReadBufferedLines), up to `max`, or where there are
+// none, the next line by ReadLine; 0 only at the end of the file or when
+// the read failed. The lines stay valid until the next operation on the
+// file.
+std::size_t ReadLines(TextFile& file, std::string_view* lines, std::size_t max,
+                      Check check = kChecked);
+
 // Writes the text as it is.
 void Write(TextFile& file, std::string_view text, Check check = kChecked);
 

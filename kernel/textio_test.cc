@@ -10,8 +10,8 @@
 namespace {
 
 // The lines of a file, as ReadLine gives them one by one, or as a pass
-// takes them: a batch of up to three whole lines from the buffer at a
-// time, and one by ReadLine where none came.
+// takes them: up to three whole lines from the buffer at a time, one by
+// ReadLine where none are whole (ReadLines).
 enum class Reader { kLineByLine, kInBatches };
 
 std::vector<std::string> ReadAllLines(const std::string& bytes,
@@ -21,16 +21,13 @@ std::vector<std::string> ReadAllLines(const std::string& bytes,
   textio::TextFile file(bufferSize);
   textio::OpenForReading(file, "in.txt");
   std::vector<std::string> lines;
-  for (;;) {
-    std::string_view batch[3];
-    const std::size_t n = reader == Reader::kInBatches
-                              ? textio::ReadBufferedLines(file, batch, 3)
-                              : 0;
+  std::string_view batch[3];
+  if (reader == Reader::kInBatches) {
     // A batch's lines stay valid together, until the next read.
-    lines.insert(lines.end(), batch, batch + n);
-    if (n > 0) continue;
-    if (textio::AtEof(file)) break;
-    lines.emplace_back(textio::ReadLine(file));
+    while (const std::size_t n = textio::ReadLines(file, batch, 3))
+      lines.insert(lines.end(), batch, batch + n);
+  } else {
+    while (!textio::AtEof(file)) lines.emplace_back(textio::ReadLine(file));
   }
   textio::Close(file);
   return lines;

@@ -193,14 +193,8 @@ void ReadSquishAreas(Sweep& sweep) {
       orvKernel::FinishPlugin(orvKernel::kFileLeftAlone);
   };
   std::string_view lines[kBatch];
-  for (;;) {
-    const std::size_t n =
-        textio::ReadBufferedLines(sweep.config, lines, kBatch);
+  while (const std::size_t n = textio::ReadLines(sweep.config, lines, kBatch))
     for (std::size_t i = 0; i < n; ++i) take(lines[i]);
-    if (n > 0) continue;
-    if (textio::AtEof(sweep.config)) break;
-    take(textio::ReadLine(sweep.config));
-  }
   const auto keyAt = [&](std::size_t i) {
     const std::size_t start = i == 0 ? 0 : ends[i - 1];
     return HashedKey{std::string_view(names).substr(start, ends[i] - start),
@@ -235,15 +229,10 @@ void CleanIncludeFile(Sweep& sweep) {
   IncludeBatch batch;
   auto& [lines, keys, areaDef, found] = batch;
   for (;;) {
-    std::size_t n = textio::ReadBufferedLines(include.input, lines, kBatch);
-    if (n == 0) {
-      const bool atEnd = textio::AtEof(include.input, textio::kUnchecked);
-      check();
-      if (atEnd) break;
-      lines[0] = textio::ReadLine(include.input, textio::kUnchecked);
-      check();
-      n = 1;
-    }
+    const std::size_t n =
+        textio::ReadLines(include.input, lines, kBatch, textio::kUnchecked);
+    check();
+    if (n == 0) break;
     LookUp(sweep.areas, batch, n);
     for (std::size_t i = 0; i < n; ++i) {
       if (!areaDef[i]) {
